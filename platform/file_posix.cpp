@@ -1,0 +1,56 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file.h"
+
+namespace platform {
+
+// There are no share modes here: other processes may always open the file.
+File::File(const std::string& path, FileMode mode) {
+  int fd = -1;
+  switch (mode) {
+    case FileMode::OpenReadDenyWrite:
+      fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      break;
+    case FileMode::CreateExclusive:
+      fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      break;
+  }
+  // As on Windows, a folder is not a file that can be opened.
+  struct stat info;
+  if (fd != -1 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    fd = -1;
+    errno = EISDIR;
+  }
+  Handle = fd;
+}
+
+int32_t File::Read(void* buffer, int32_t count) {
+  ssize_t done;
+  do done = read(static_cast<int>(Handle), buffer, static_cast<size_t>(count));
+  while (done == -1 && errno == EINTR);
+  return static_cast<int32_t>(done);
+}
+
+int32_t File::Write(const void* buffer, int32_t count) {
+  ssize_t done;
+  do done = write(static_cast<int>(Handle), buffer, static_cast<size_t>(count));
+  while (done == -1 && errno == EINTR);
+  return static_cast<int32_t>(done);
+}
+
+int64_t File::Seek(int64_t offset, SeekOrigin origin) {
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  return lseek(static_cast<int>(Handle), offset, kWhence[static_cast<int>(origin)]);
+}
+
+void File::Close() {
+  if (IsOpen()) close(static_cast<int>(Handle));
+  Handle = -1;
+}
+
+}  // namespace platform

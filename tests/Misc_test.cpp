@@ -1,0 +1,105 @@
+#include "util/Misc.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "util/Exceptions.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& line, const std::string& delimiters = "|") {
+  return SplitFields(line, delimiters).Lines;
+}
+
+TEST(SplitFields, TakesFieldsFromTheRightAndDropsEmptyOnes) {
+  const struct {
+    std::string line;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"path|md5|size", {"size", "md5", "path"}},
+      {"abc", {"abc"}},
+      {"|a||b|", {"b", "a"}},
+      {"", {}},
+      {"|", {}},
+      {"||", {}},
+      {"a | b", {" b", "a "}},
+      {"Rev|41|42", {"42", "41", "Rev"}},
+      {"sys\\dm.exe|0cc1|7", {"7", "0cc1", "sys\\dm.exe"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Split(c.line), c.fields) << c.line;
+}
+
+TEST(SplitFields, EveryDelimiterCharacterCuts) {
+  EXPECT_EQ(Split("a;b|c", ";|"), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(Split("a;b", "|"), (std::vector<std::string>{"a;b"}));
+}
+
+TEST(SplitFields, IndexOutsideTheFieldsRaisesTheListIndexError) {
+  const TStringList fields = SplitFields("md5|size", "|");
+  EXPECT_EQ(fields[1], "md5");
+  try {
+    (void)fields[2];
+    FAIL() << "no error";
+  } catch (const EStringListError& e) {
+    EXPECT_EQ(e.Message, "List index out of bounds (2)");
+  }
+  EXPECT_THROW((void)SplitFields("|", "|")[-1], EStringListError);
+}
+
+TEST(FindText, FindsTheLeftmostOccurrenceFromStart) {
+  const struct {
+    int start;
+    std::string text, pattern;
+    int position;
+  } cases[] = {
+      {1, "abcabc", "abc", 1}, {2, "abcabc", "abc", 4}, {5, "abcabc", "abc", 0},
+      {1, "aaab", "ab", 3},    {1, "abc", "ABC", 0},    {1, "ab", "abc", 0},
+      {4, "abc", "c", 0},      {1, "xyzzy", "z", 3},    {4, "xyzzy", "z", 4},
+      {1, "abc", "", 0},       {0, "abc", "a", 0},      {-3, "abc", "a", 0},
+      {1, "", "a", 0},         {1, "a\xff\x80z", "\xff\x80", 2},
+      {2147483647, "abc", "abc", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindText(c.start, c.text, c.pattern), c.position)
+        << c.pattern << " in " << c.text << " from " << c.start;
+}
+
+TEST(FindText, AgreesWithAPlainScanOnRandomTexts) {
+  std::mt19937 generator(7);
+  auto randomText = [&](size_t length) {
+    std::string s(length, 'a');
+    for (char& c : s) c = static_cast<char>('a' + generator() % 3);
+    return s;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = randomText(generator() % 40);
+    const std::string pattern = randomText(1 + generator() % 5);
+    const int start = 1 + static_cast<int>(generator() % 42);
+    const size_t found = text.find(pattern, static_cast<size_t>(start - 1));
+    const int expected = found == std::string::npos ? 0 : static_cast<int>(found) + 1;
+    ASSERT_EQ(FindText(start, text, pattern), expected)
+        << pattern << " in " << text << " from " << start;
+  }
+}
+
+TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
+  const struct {
+    std::string source, oldText, newText, result;
+  } cases[] = {
+      {"a\\b\\c", "\\", "/", "a/b/c"}, {"aaa", "aa", "b", "ba"}, {"ab", "a", "aa", "aab"},
+      {"abc", "", "x", "abc"},         {"abc", "z", "x", "abc"}, {"", "a", "b", ""},
+      {"abab", "ab", "", ""},          {"\\x\\", "\\", "/", "/x/"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReplaceAll(c.source, c.oldText, c.newText), c.result) << c.source;
+}
+
+TEST(Trim, RemovesBytesUpToSpaceFromBothEnds) {
+  EXPECT_EQ(Trim(" \t\r\n\x01 a b \x1f\x20"), "a b");
+  EXPECT_EQ(Trim("\xa0x\xa0"), "\xa0x\xa0");  // bytes above 7Fh are text, not blanks
+  EXPECT_EQ(Trim(" \t "), "");
+  EXPECT_EQ(Trim(""), "");
+}
+
+}  // namespace

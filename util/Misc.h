@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "util/StringList.h"
+
+// The fields of line between the delimiter characters, taken from the right and without empty
+// fields: element 0 is the line's last non-empty field.
+TStringList SplitFields(const std::string& line, const std::string& delimiters);
+
+// 1-based position of the leftmost occurrence of pattern in text at or after start; 0 if none.
+int FindText(int start, const std::string& text, const std::string& pattern);
+
+std::string ReplaceAll(const std::string& source, const std::string& oldText,
+                       const std::string& newText);
+
+// line without its leading and trailing bytes up to 20h (spaces, tabs, control characters).
+std::string Trim(const std::string& line);

@@ -1,0 +1,41 @@
+#include "util/Stream.h"
+
+#include "platform/error.h"
+#include "util/Exceptions.h"
+
+int64_t TStream::GetSize() {
+  const int64_t position = Seek(0, soCurrent);
+  const int64_t size = Seek(0, soEnd);
+  Seek(position, soBeginning);
+  return size;
+}
+
+void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
+  if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+TFileStream::TFileStream(const std::string& FileName, platform::FileMode Mode)
+    : Handle(FileName, Mode) {
+  if (Handle.IsOpen()) return;
+  const std::string reason = platform::LastErrorMessage();
+  if (Mode == platform::FileMode::CreateExclusive)
+    throw EFCreateError("Cannot create file \"" + FileName + "\". " + reason);
+  throw EFOpenError("Cannot open file \"" + FileName + "\". " + reason);
+}
+
+// A failing read counts as the end of the data.
+int32_t TFileStream::Read(void* Buffer, int32_t Count) {
+  const int32_t done = Handle.Read(Buffer, Count);
+  return done < 0 ? 0 : done;
+}
+
+int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
+  const int32_t done = Handle.Write(Buffer, Count);
+  return done < 0 ? 0 : done;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  static constexpr platform::SeekOrigin kOrigin[] = {
+      platform::SeekOrigin::Begin, platform::SeekOrigin::Current, platform::SeekOrigin::End};
+  return Handle.Seek(Offset, kOrigin[Origin]);
+}
