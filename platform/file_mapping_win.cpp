@@ -20,8 +20,8 @@ using UniqueView = std::unique_ptr<void, ViewUnmapper>;
 }  // namespace
 
 bool VisitMappedFile(const std::string& path, size_t viewBytes, const ViewVisitor& visit) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   UniqueHandle fileOwner(file);
   LARGE_INTEGER size;

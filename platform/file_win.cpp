@@ -40,8 +40,7 @@ int64_t File::Seek(int64_t offset, SeekOrigin origin) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
   LARGE_INTEGER position;
-  if (!SetFilePointerEx(AsHandle(Handle), distance, &position,
-                        kMethod[static_cast<int>(origin)]))
+  if (!SetFilePointerEx(AsHandle(Handle), distance, &position, kMethod[static_cast<int>(origin)]))
     return -1;
   return position.QuadPart;
 }

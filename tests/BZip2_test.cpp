@@ -24,6 +24,7 @@ class DecompressionTest : public testing::Test {
  protected:
   // A decompression stream over a package file holding bytes.
   std::unique_ptr<TBZDecompressionStream> Open(const std::string& bytes) {
+    Package.reset();  // it denies writing, as the extraction's package stream does
     WriteFileBytes(Dir / "p.bz2", bytes);
     Package = std::make_unique<TFileStream>(Dir / "p.bz2", platform::FileMode::OpenReadDenyWrite);
     return std::make_unique<TBZDecompressionStream>(Package.get());
@@ -33,7 +34,8 @@ class DecompressionTest : public testing::Test {
   static std::string ReadAll(TStream& stream) {
     std::string out;
     std::vector<char> buffer(65536);
-    for (int32_t got; (got = stream.Read(buffer.data(), 65536)) > 0;) out.append(buffer.data(), got);
+    for (int32_t got; (got = stream.Read(buffer.data(), 65536)) > 0;)
+      out.append(buffer.data(), got);
     return out;
   }
 
@@ -170,8 +172,7 @@ TEST_F(DecompressionTest, DecodeStepsReportTheSourceInPiecesOfTheBuffer) {
     if (positions.empty() || positions.back() != position) positions.push_back(position);
   };
   ReadAll(*stream);
-  EXPECT_EQ(positions,
-            (std::vector<int64_t>{65536, 131072, static_cast<int64_t>(package.size())}));
+  EXPECT_EQ(positions, (std::vector<int64_t>{65536, 131072, static_cast<int64_t>(package.size())}));
 }
 
 TEST_F(DecompressionTest, ReadGoesOnWhereItStoppedWhenTheSourceWasMoved) {

@@ -70,7 +70,10 @@ TEST_F(ListFileTest, SectionContent) {
       {"no closing tag", "[s]\na\n[t]\nb\n[/t]\n", {"a", "[t]", "b", "[/t]"}},
       {"first of two sections", "[s]\na\n[/s]\n[s]\nb\n[/s]\n", {"a"}},
       {"text around sections", "junk\n[s]\na\n[/s]\nmore junk\n", {"a"}},
-      {"1Ah ends the file", "[s]\na\n\x1a" "b\n[/s]\n", {"a"}},
+      {"1Ah ends the file",
+       "[s]\na\n\x1a"
+       "b\n[/s]\n",
+       {"a"}},
       {"section after 1Ah", "\x1a[s]\na\n[/s]\n", {"FAIL"}},
       {"byte-order mark", "\xef\xbb\xbf[s]\na\n[/s]\n", {"FAIL"}},
       {"FAIL as content", "[s]\nFAIL\n[/s]\n", {"FAIL"}},
@@ -84,9 +87,8 @@ TEST_F(ListFileTest, KeysAreReadFromBothEndsOfTheLine) {
     std::string line;
     std::string value;
   } cases[] = {
-      {"Rev|42", "42"},  {"Rev|41|42", "42"}, {"|Rev|42", "42"}, {"Rev|", "Rev"},
-      {"Rev", "Rev"},    {"rev|42", ""},      {" Rev|42", "42"},  {"Rev |42", ""},
-      {"Rev|4 2", "4 2"},
+      {"Rev|42", "42"}, {"Rev|41|42", "42"}, {"|Rev|42", "42"}, {"Rev|", "Rev"},    {"Rev", "Rev"},
+      {"rev|42", ""},   {" Rev|42", "42"},   {"Rev |42", ""},   {"Rev|4 2", "4 2"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(List("[settings]\n" + c.line + "\n[/settings]\n").ReadValue("settings", "Rev"),

@@ -53,11 +53,20 @@ TEST(FindText, FindsTheLeftmostOccurrenceFromStart) {
     std::string text, pattern;
     int position;
   } cases[] = {
-      {1, "abcabc", "abc", 1}, {2, "abcabc", "abc", 4}, {5, "abcabc", "abc", 0},
-      {1, "aaab", "ab", 3},    {1, "abc", "ABC", 0},    {1, "ab", "abc", 0},
-      {4, "abc", "c", 0},      {1, "xyzzy", "z", 3},    {4, "xyzzy", "z", 4},
-      {1, "abc", "", 0},       {0, "abc", "a", 0},      {-3, "abc", "a", 0},
-      {1, "", "a", 0},         {1, "a\xff\x80z", "\xff\x80", 2},
+      {1, "abcabc", "abc", 1},
+      {2, "abcabc", "abc", 4},
+      {5, "abcabc", "abc", 0},
+      {1, "aaab", "ab", 3},
+      {1, "abc", "ABC", 0},
+      {1, "ab", "abc", 0},
+      {4, "abc", "c", 0},
+      {1, "xyzzy", "z", 3},
+      {4, "xyzzy", "z", 4},
+      {1, "abc", "", 0},
+      {0, "abc", "a", 0},
+      {-3, "abc", "a", 0},
+      {1, "", "a", 0},
+      {1, "a\xff\x80z", "\xff\x80", 2},
       {2147483647, "abc", "abc", 0},
   };
   for (const auto& c : cases)
@@ -87,8 +96,8 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
   const struct {
     std::string source, oldText, newText, result;
   } cases[] = {
-      {"a\\b\\c", "\\", "/", "a/b/c"}, {"aaa", "aa", "b", "ba"}, {"ab", "a", "aa", "aab"},
-      {"abc", "", "x", "abc"},         {"abc", "z", "x", "abc"}, {"", "a", "b", ""},
+      {"a\\b\\c", "\\", "/", "a/b/c"}, {"aaa", "aa", "b", "ba"},    {"ab", "a", "aa", "aab"},
+      {"abc", "", "x", "abc"},         {"abc", "z", "x", "abc"},    {"", "a", "b", ""},
       {"abab", "ab", "", ""},          {"\\x\\", "\\", "/", "/x/"},
   };
   for (const auto& c : cases)

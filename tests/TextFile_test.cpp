@@ -25,7 +25,9 @@ TEST(TextFile, SplitsLinesAtLfAndCrLfAndStopsAt1Ah) {
       {"a\r\n\r\nb\n", {"a", "", "b"}},
       {"a\rb\r\r\nc\r", {"ab", "c"}},  // a lone CR is dropped and ends nothing
       {"a\nb\x1a\nc\n", {"a", "b"}},
-      {"\x1a" "a\n", {}},
+      {"\x1a"
+       "a\n",
+       {}},
       {"", {}},
       {"\n", {""}},
       {" \tx \n", {" \tx "}},
@@ -39,7 +41,8 @@ TEST(TextFile, SplitsLinesAtLfAndCrLfAndStopsAt1Ah) {
 TEST(TextFile, ReadsLinesLongerThanItsBufferAndCrLfAcrossTheBufferEdge) {
   ScratchDir dir;
   const std::string longLine(200000, 'x');
-  // The CR of the second line is the last byte of the first 64 KiB read, its LF the next one's first.
+  // The CR of the second line is the last byte of the first 64 KiB read, its LF the next one's
+  // first.
   const std::string first(65536 - 10, 'a');
   const std::string second(8, 'b');
   WriteFileBytes(dir / "t.txt", first + "\n" + second + "\r\n" + longLine + "\nend");

@@ -62,7 +62,8 @@ std::vector<std::pair<std::string, std::string>> Md5sumReference() {
   std::ifstream in(dir + "/reference.md5");
   EXPECT_TRUE(in) << "no reference.md5 in " << dir;
   std::vector<std::pair<std::string, std::string>> files;
-  for (std::string digest, name; in >> digest >> name;) files.emplace_back(dir + "/" + name, digest);
+  for (std::string digest, name; in >> digest >> name;)
+    files.emplace_back(dir + "/" + name, digest);
   EXPECT_GE(files.size(), 20u);
   return files;
 }
@@ -76,11 +77,12 @@ TEST(FileDigest, SuccessiveViewsGiveTheDigestOfTheWholeFile) {
   for (const auto& [path, digest] : Md5sumReference()) {
     TMD5Context context;
     uint64_t seen = 0;
-    const bool mapped = platform::VisitMappedFile(path, 65536, [&](const uint8_t* data, size_t size) {
-      EXPECT_LE(size, 65536u);
-      context.Update(data, size);
-      seen += size;
-    });
+    const bool mapped =
+        platform::VisitMappedFile(path, 65536, [&](const uint8_t* data, size_t size) {
+          EXPECT_LE(size, 65536u);
+          context.Update(data, size);
+          seen += size;
+        });
     if (digest == kEmptyDigest) {
       EXPECT_FALSE(mapped) << path;  // an empty file cannot be mapped
     } else {
