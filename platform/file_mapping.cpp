@@ -1,0 +1,59 @@
+#include "platform/file_mapping.h"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "platform/mapped_file.h"
+
+namespace platform {
+
+namespace {
+// Reads one byte of every page so that the system maps them all in.
+void FaultIn(const MappedFile::View& view) {
+  const auto* bytes = static_cast<const volatile uint8_t*>(view.Data);
+  uint8_t sink = 0;
+  for (size_t i = 0; i < view.Size; i += 4096) sink = static_cast<uint8_t>(sink ^ bytes[i]);
+  (void)sink;
+}
+}  // namespace
+
+bool VisitMappedFile(const std::string& path, size_t viewBytes, const ViewVisitor& visit) {
+  const MappedFile file(path);
+  if (!file.IsOpen()) return false;
+  const uint64_t size = file.Size();
+  auto viewAt = [&](uint64_t offset) {
+    return file.Map(offset, static_cast<size_t>(std::min<uint64_t>(viewBytes, size - offset)));
+  };
+  MappedFile::View current = viewAt(0);
+  for (uint64_t offset = 0; offset < size;) {
+    if (!current.Data) return false;
+    const uint64_t nextOffset = offset + current.Size;
+    MappedFile::View next = nextOffset < size ? viewAt(nextOffset) : MappedFile::View();
+    {
+      // Page faults cost about a fifth of the digest's time: taking them for the next view on
+      // another core while this one is visited hides that cost.
+      std::optional<std::jthread> prefetch;
+      if (next.Data) prefetch.emplace([&next] { FaultIn(next); });
+      visit(current.Data, current.Size);
+    }
+    offset = nextOffset;
+    current = std::move(next);
+  }
+  return true;
+}
+
+MappedFile::View::View(View&& other) noexcept
+    : Data(std::exchange(other.Data, nullptr)), Size(std::exchange(other.Size, 0)) {}
+
+MappedFile::View& MappedFile::View::operator=(View&& other) noexcept {
+  if (this != &other) {
+    View old(std::move(*this));
+    Data = std::exchange(other.Data, nullptr);
+    Size = std::exchange(other.Size, 0);
+  }
+  return *this;
+}
+
+}  // namespace platform
