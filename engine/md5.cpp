@@ -20,13 +20,15 @@ inline uint32_t Word(const uint8_t* p) {
   return w;
 }
 
-// The four rounds' functions in forms that need one operation less than their definitions.
+// The four rounds' functions, written so that the least work waits for b, the value the step
+// before has just computed: G's two halves are disjoint, so adding them equals or-ing them.
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
-#define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define MD5_G(x, y, z) (((x) & (z)) + ((y) & ~(z)))
+#define MD5_H(x, y, z) ((x) ^ ((y) ^ (z)))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define MD5_STEP(f, a, b, c, d, x, t, s) \
-  a += f(b, c, d) + (x) + (t);           \
+  a += (x) + (t);                        \
+  a += f(b, c, d);                       \
   a = std::rotl(a, s) + (b)
 
 }  // namespace
