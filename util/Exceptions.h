@@ -38,3 +38,8 @@ class EWriteError : public EStreamError {
 class EStringListError : public Exception {
   using Exception::Exception;
 };
+
+// An operation that the object refuses in its present state, such as a negative gauge maximum.
+class EInvalidOperation : public Exception {
+  using Exception::Exception;
+};
