@@ -12,10 +12,10 @@ namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
+  Folder = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : Folder)
     if (c == '/') c = '_';
-  Root = (fs::current_path() / name).string();
+  Root = (fs::current_path() / Folder).string();
   fs::remove_all(Root);
   fs::create_directories(Root);
 }
@@ -54,4 +54,16 @@ std::string PseudoRandomBytes(size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   for (char& c : bytes) c = static_cast<char>(generator() & 0xff);
   return bytes;
+}
+
+std::string TestServerUrl() {
+  const std::string state = FolderFromEnvironment("GLINTPOST_HTTP_STATE");
+  std::string port = ReadFileBytes(state + "/port");
+  while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+  EXPECT_FALSE(port.empty()) << "the test HTTP server is not up";
+  return "http://127.0.0.1:" + port + "/";
+}
+
+std::string TestServerRequests() {
+  return ReadFileBytes(FolderFromEnvironment("GLINTPOST_HTTP_STATE") + "/requests.log");
 }

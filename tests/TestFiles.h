@@ -12,8 +12,11 @@ class ScratchDir {
 
   // Path of name inside the folder.
   std::string operator/(const std::string& name) const;
+  // The folder's name, which is also its path on the test HTTP server.
+  const std::string& Name() const { return Folder; }
 
  private:
+  std::string Folder;
   std::string Root;
 };
 
@@ -21,5 +24,9 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // A folder named by an environment variable that the test runner sets; fails the test without it.
 std::string FolderFromEnvironment(const char* variable);
+// Base URL of the loopback test HTTP server, which serves the current folder; ends in "/".
+std::string TestServerUrl();
+// The requests the test server has had, one "METHOD PATH AGENT" line each.
+std::string TestServerRequests();
 // Bytes from a fixed-seed generator: the same for every run and platform.
 std::string PseudoRandomBytes(size_t size, unsigned seed);

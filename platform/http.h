@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// One HTTP GET, its body read in pieces. The client names itself "Tarnwick", sends no extra
+// headers, and does not look at the status: an error page is a body like any other.
+class HttpGet {
+ public:
+  // Opens the URL; IsOpen() is false when it cannot be opened (no connection, unknown host,
+  // refused). An open URL's cached copy, if any, is dropped.
+  explicit HttpGet(const std::string& url);
+  ~HttpGet();
+  HttpGet(const HttpGet&) = delete;
+  HttpGet& operator=(const HttpGet&) = delete;
+
+  bool IsOpen() const;
+  // Up to count bytes of the body; 0 at its end, also when the transfer broke off.
+  uint32_t Read(void* buffer, uint32_t count);
+
+ private:
+  struct State;
+  std::unique_ptr<State> Request;
+};
+
+}  // namespace platform
