@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/file.h"
+#include "platform/native_path.h"
 
 namespace platform {
 
@@ -13,10 +14,10 @@ File::File(const std::string& path, FileMode mode) {
   int fd = -1;
   switch (mode) {
     case FileMode::OpenReadDenyWrite:
-      fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
       break;
     case FileMode::CreateExclusive:
-      fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      fd = open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       break;
   }
   // As on Windows, a folder is not a file that can be opened.

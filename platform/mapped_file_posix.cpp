@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include "platform/mapped_file.h"
+#include "platform/native_path.h"
 
 namespace platform {
 
 MappedFile::MappedFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd == -1) return;
   File = fd;
   struct stat info;

@@ -1,0 +1,48 @@
+#include "engine/Paths.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// Windows opens a device for these names, alone or with any extension after them.
+bool IsDeviceName(std::string_view segment) {
+  std::string_view base = segment.substr(0, segment.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::array<std::string_view, 4> kNames = {"CON", "PRN", "AUX", "NUL"};
+  for (std::string_view name : kNames)
+    if (EqualsIgnoringCase(base, name)) return true;
+  if (base.size() == 4 && base[3] >= '1' && base[3] <= '9')
+    return EqualsIgnoringCase(base.substr(0, 3), "COM") ||
+           EqualsIgnoringCase(base.substr(0, 3), "LPT");
+  return false;
+}
+
+bool IsSafeSegment(std::string_view segment) {
+  if (segment == "..") return false;
+  if (!segment.empty() && (segment.back() == '.' || segment.back() == ' ')) return false;
+  return !IsDeviceName(segment);
+}
+
+}  // namespace
+
+bool IsPlainRelativePath(const std::string& path) {
+  if (path.empty() || path[0] == '\\' || path[0] == '/') return false;
+  if (path.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = path.find_first_of("\\/", start);
+    if (!IsSafeSegment(std::string_view(path).substr(start, end - start))) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}

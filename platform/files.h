@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// True for an existing file; a folder is not a file.
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+// Creates the folder and every missing parent; true when the folder exists afterwards.
+bool CreateFolders(const std::string& path);
+// Copies from over to, replacing an existing file at to.
+bool CopyFileOver(const std::string& from, const std::string& to);
+bool RemoveFile(const std::string& path);
+// Removes the folder with everything in it, without asking and without a recycle bin.
+void DeleteFolderTree(const std::string& path);
+// Puts from in place of to in one step, replacing to if it exists, and flushes it to disk.
+bool MoveFileOver(const std::string& from, const std::string& to);
+// The process's current folder, without a final separator unless it is a root.
+std::string CurrentFolder();
+
+}  // namespace platform

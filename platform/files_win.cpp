@@ -1,0 +1,64 @@
+#include <windows.h>
+
+#include <shellapi.h>  // after windows.h, which it needs
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateFolders(const std::string& path) {
+  std::string folder = path;
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (folder.empty() || FolderExists(folder)) return !folder.empty();
+  const size_t parent = folder.find_last_of("\\/");
+  if (parent != std::string::npos && parent > 0 && folder[parent - 1] != ':')
+    CreateFolders(folder.substr(0, parent));
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return FolderExists(folder);
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to) {
+  return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+
+void DeleteFolderTree(const std::string& path) {
+  // The source is a list of names ending in two NULs. Without FOF_NOCONFIRMATION the shell
+  // asks before deleting.
+  std::string source = path;
+  source.push_back('\0');
+  SHFILEOPSTRUCTA operation{};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = source.c_str();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+  SHFileOperationA(&operation);
+}
+
+bool MoveFileOver(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+std::string CurrentFolder() {
+  const DWORD length = GetCurrentDirectoryA(0, nullptr);
+  std::string folder(length, '\0');
+  folder.resize(GetCurrentDirectoryA(length, folder.data()));
+  return folder;
+}
+
+}  // namespace platform
