@@ -8,6 +8,7 @@ namespace platform {
 enum class FileMode {
   OpenReadDenyWrite,  // read an existing file; others may read it meanwhile but not write it
   CreateExclusive,    // create or empty the file; read and write; no sharing
+  CreateNew,          // as CreateExclusive, but fails when the file exists
 };
 
 enum class SeekOrigin { Begin, Current, End };

@@ -19,6 +19,10 @@ File::File(const std::string& path, FileMode mode) {
       h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
       break;
+    case FileMode::CreateNew:
+      h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
   }
   Handle = reinterpret_cast<std::intptr_t>(h);
 }

@@ -1,6 +1,5 @@
 #include "engine/BZip2.h"
 
-#include <bzlib.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,16 +8,6 @@
 #include "tests/TestFiles.h"
 
 namespace {
-
-// bzip2 stream of bytes, written by the library's own compressor.
-std::string Compress(const std::string& bytes, int blockSize = 9) {
-  std::vector<char> out(bytes.size() + bytes.size() / 100 + 600);
-  auto length = static_cast<unsigned>(out.size());
-  const int result = BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(bytes.data()),
-                                              static_cast<unsigned>(bytes.size()), blockSize, 0, 0);
-  EXPECT_EQ(result, BZ_OK);
-  return std::string(out.data(), length);
-}
 
 class DecompressionTest : public testing::Test {
  protected:

@@ -112,3 +112,24 @@ TEST(Trim, RemovesBytesUpToSpaceFromBothEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrToInt, ReadsSignedDecimal32BitIntegers) {
+  const struct {
+    std::string text;
+    int32_t value;
+  } good[] = {{"0", 0},
+              {"42", 42},
+              {"-1", -1},
+              {"+7", 7},
+              {"007", 7},
+              {"2147483647", 2147483647},
+              {"-2147483648", -2147483647 - 1}};
+  for (const auto& c : good) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+  for (const char* bad : {"", "-", "+", "4 2", " 42", "42 ", "0x10", "1e3", "2147483648",
+                          "-2147483649", "99999999999999999999", "abc"})
+    EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
+}
+
+}  // namespace

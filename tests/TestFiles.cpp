@@ -1,5 +1,8 @@
 #include "tests/TestFiles.h"
 
+#include "engine/md5.h"
+
+#include <bzlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,4 +69,19 @@ std::string TestServerUrl() {
 
 std::string TestServerRequests() {
   return ReadFileBytes(FolderFromEnvironment("GLINTPOST_HTTP_STATE") + "/requests.log");
+}
+
+std::string Compress(const std::string& bytes, int blockSize) {
+  std::vector<char> out(bytes.size() + bytes.size() / 100 + 600);
+  auto length = static_cast<unsigned>(out.size());
+  const int result = BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(bytes.data()),
+                                              static_cast<unsigned>(bytes.size()), blockSize, 0, 0);
+  EXPECT_EQ(result, BZ_OK);
+  return std::string(out.data(), length);
+}
+
+std::string Md5Hex(const std::string& bytes) {
+  TMD5Context context;
+  context.Update(bytes.data(), bytes.size());
+  return DigestToHex(context.Final());
 }

@@ -30,3 +30,7 @@ std::string TestServerUrl();
 std::string TestServerRequests();
 // Bytes from a fixed-seed generator: the same for every run and platform.
 std::string PseudoRandomBytes(size_t size, unsigned seed);
+// A bzip2 stream of bytes, written by the library's own compressor.
+std::string Compress(const std::string& bytes, int blockSize = 9);
+// The MD5 digest of bytes as 32 lowercase hexadecimal digits.
+std::string Md5Hex(const std::string& bytes);

@@ -15,6 +15,8 @@ GET /a/b.bz2 answers with DIR/a/b.bz2. A path prefix picks a misbehaviour for th
     /_slow/MS/path      the body in pieces of 1024 bytes, sleeping MS milliseconds before each
     /_chunks/N/path     the body in separate writes of N bytes each
 
+A file next to which a file of the same name with ".reset" appended lies is answered as /_reset/.
+
 Every response carries "Connection: close".
 """
 
@@ -113,6 +115,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if prefix == "_chunks":
                 piece = self.number(segments, 1)
                 return self.send_file(segments[2:], piece=piece)
+            if os.path.exists(self.local_path(segments) + ".reset"):
+                return self.reset()  # a file marked to fail amid a run over many files
             return self.send_file(segments)
         except ValueError:
             return self.send_page(400, "400 Bad Request")

@@ -12,12 +12,6 @@ namespace {
 
 const char kEmptyDigest[] = "d41d8cd98f00b204e9800998ecf8427e";
 
-std::string Md5Hex(const std::string& bytes) {
-  TMD5Context context;
-  context.Update(bytes.data(), bytes.size());
-  return DigestToHex(context.Final());
-}
-
 TEST(Md5, RfcTestSuite) {
   const struct {
     std::string message, digest;

@@ -34,6 +34,11 @@ class EWriteError : public EStreamError {
   using EStreamError::EStreamError;
 };
 
+// A text that is not the number it should be.
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
+
 // An index outside a string list.
 class EStringListError : public Exception {
   using Exception::Exception;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "util/Exceptions.h"
 
 TStringList SplitFields(const std::string& line, const std::string& delimiters) {
   // A delimiter counts only as a whole character: in a double-byte code page the byte after a
@@ -73,4 +74,19 @@ std::string Trim(const std::string& line) {
   while (first < last && static_cast<unsigned char>(line[first]) <= 0x20) ++first;
   while (last > first && static_cast<unsigned char>(line[last - 1]) <= 0x20) --last;
   return line.substr(first, last - first);
+}
+
+int32_t StrToInt(const std::string& text) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  int64_t value = 0;
+  const size_t firstDigit = i;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t{INT32_MAX} + 1) break;
+  }
+  if (i == firstDigit || i != text.size() || value > int64_t{INT32_MAX} + negative)
+    throw EConvertError("'" + text + "' is not a valid integer value");
+  return static_cast<int32_t>(negative ? -value : value);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "util/StringList.h"
@@ -16,3 +17,6 @@ std::string ReplaceAll(const std::string& source, const std::string& oldText,
 
 // line without its leading and trailing bytes up to 20h (spaces, tabs, control characters).
 std::string Trim(const std::string& line);
+
+// The decimal integer that text holds (an optional sign, then digits), or EConvertError.
+int32_t StrToInt(const std::string& text);

@@ -18,7 +18,7 @@ TFileStream::TFileStream(const std::string& FileName, platform::FileMode Mode)
     : Handle(FileName, Mode) {
   if (Handle.IsOpen()) return;
   const std::string reason = platform::LastErrorMessage();
-  if (Mode == platform::FileMode::CreateExclusive)
+  if (Mode != platform::FileMode::OpenReadDenyWrite)
     throw EFCreateError("Cannot create file \"" + FileName + "\". " + reason);
   throw EFOpenError("Cannot open file \"" + FileName + "\". " + reason);
 }

@@ -1,0 +1,216 @@
+#include "engine/GetFilesThr.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "engine/BZip2.h"
+#include "engine/Paths.h"
+#include "engine/md5.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "util/Exceptions.h"
+#include "util/Misc.h"
+
+namespace {
+constexpr uint32_t kChunk = 1024;
+constexpr int32_t kExtractBuffer = 65536;
+}  // namespace
+
+void GFilesThread::Synchronize(void (GFilesThread::*procedure)()) {
+  Hand.Run([this, procedure] { (this->*procedure)(); });
+}
+
+void GFilesThread::ShowStatus() { Window.SetStatus(StatusText); }
+
+void GFilesThread::SetGaugeMax() {
+  if (GaugeSel == 0) Window.SetFileGaugeMax(GaugeValue);
+  if (GaugeSel == 1) Window.SetTotalGaugeMax(GaugeValue);
+}
+
+void GFilesThread::ShowFileProgress() { Window.SetFileProgress(GaugeValue); }
+
+void GFilesThread::ShowTotalProgress() { Window.SetTotalProgress(GaugeValue); }
+
+bool GFilesThread::DownloadFile(const std::string& url, const std::string& localPath,
+                                bool reportProgress) {
+  GaugeValue = 0;
+  {
+    // Released, request before root, before this block is left, also by an error.
+    platform::HttpGet request(url);
+    if (!request.IsOpen()) {
+      GaugeValue = 0;
+      Synchronize(&GFilesThread::ShowFileProgress);
+      return false;
+    }
+    platform::File local(localPath, platform::FileMode::CreateExclusive);
+    if (!local.IsOpen())
+      throw EInOutError("Cannot create \"" + localPath + "\": " + platform::LastErrorMessage());
+    char buffer[kChunk];
+    for (uint32_t n = kChunk; n > 0;) {
+      n = request.Read(buffer, kChunk);
+      if (n > 0 && local.Write(buffer, static_cast<int32_t>(n)) != static_cast<int32_t>(n))
+        throw EInOutError("Cannot write \"" + localPath + "\": " + platform::LastErrorMessage());
+      if (reportProgress) {
+        GaugeValue += static_cast<int32_t>(n);
+        Synchronize(&GFilesThread::ShowFileProgress);
+      }
+    }
+  }
+  GaugeValue = 0;
+  Synchronize(&GFilesThread::ShowFileProgress);
+  return true;
+}
+
+void GFilesThread::ExtractPackage(const std::string& packagePath, const std::string& targetPath) {
+  auto package = std::make_unique<TFileStream>(packagePath, platform::FileMode::OpenReadDenyWrite);
+  try {
+    TFileStream target(targetPath, platform::FileMode::CreateExclusive);
+    DecompressStream(*package, target);
+  } catch (...) {
+    package.reset();
+    platform::RemoveFile(packagePath);
+    throw;
+  }
+  package.reset();
+  platform::RemoveFile(packagePath);
+}
+
+void GFilesThread::DecompressStream(TStream& package, TStream& target) {
+  SourceStream = &package;
+  GaugeValue = static_cast<int32_t>(package.GetSize());  // the low 32 bits, as the gauge takes
+  GaugeSel = 0;
+  Synchronize(&GFilesThread::SetGaugeMax);
+  auto finish = [this] {
+    SourceStream = nullptr;
+    GaugeValue = 0;
+    Synchronize(&GFilesThread::ShowFileProgress);
+  };
+  try {
+    auto stream = std::make_unique<TBZDecompressionStream>(&package);
+    stream->OnDecodeStep = [this](TObject* sender) { OnExtractProgress(sender); };
+    std::vector<char> buffer(kExtractBuffer);
+    for (int32_t got; (got = stream->Read(buffer.data(), kExtractBuffer)) > 0;)
+      target.WriteBuffer(buffer.data(), got);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void GFilesThread::OnExtractProgress(TObject*) {
+  GaugeValue = static_cast<int32_t>(SourceStream->GetPosition());
+  Synchronize(&GFilesThread::ShowFileProgress);
+}
+
+void GFilesThread::CheckFiles(const TStringList& section) {
+  if (section.Count() == 0 || section[0] == "FAIL") return;
+  StatusText = "Checking files";
+  Synchronize(&GFilesThread::ShowStatus);
+  GaugeSel = 1;
+  GaugeValue = section.Count() - 1;
+  Synchronize(&GFilesThread::SetGaugeMax);
+  for (int i = 0; i < section.Count(); ++i) {
+    GaugeValue = i;
+    Synchronize(&GFilesThread::ShowTotalProgress);
+    const TStringList fields = SplitFields(section[i], "|");
+    const std::string& path = fields[2];
+    StatusText = "Checking " + path;
+    Synchronize(&GFilesThread::ShowStatus);
+    if (!IsPlainRelativePath(path)) continue;
+    const std::string full = BaseDir + path;
+    if (!platform::FileExists(full) || DigestToHex(FileDigest(full)) != fields[1]) {
+      Pending.Add(section[i]);
+      StrToInt(fields[0]);  // a size that is no number ends the run here
+    }
+  }
+  GaugeValue = 0;
+  Synchronize(&GFilesThread::ShowTotalProgress);
+  StatusText.clear();
+  Synchronize(&GFilesThread::ShowStatus);
+}
+
+void GFilesThread::InstallFiles() {
+  if (Pending.Count() == 0) {
+    StatusText.clear();
+    return;
+  }
+  bool failed = false;
+  GaugeSel = 1;
+  GaugeValue = Pending.Count() - 1;
+  Synchronize(&GFilesThread::SetGaugeMax);
+  for (int i = 0; i < Pending.Count(); ++i) {
+    const TStringList fields = SplitFields(Pending[i], "|");
+    const std::string& path = fields[2];
+    StatusText = "Downloading " + path;
+    Synchronize(&GFilesThread::ShowStatus);
+    GaugeSel = 0;
+    GaugeValue = StrToInt(fields[0]);
+    Synchronize(&GFilesThread::SetGaugeMax);
+    const std::string target = BaseDir + path;
+    const std::string folder = target.substr(0, target.find_last_of('\\') + 1);
+    if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
+    if (!DownloadFile(BaseUrl + ReplaceAll(path, "\\", "/") + ".bz2", target + ".bz2", true)) {
+      StatusText = "Update Failed";
+      failed = true;
+      break;
+    }
+    if (!InstallEntry(path, fields[1])) {
+      StatusText = "Update Failed";
+      failed = true;
+    }
+    GaugeSel = 1;
+    GaugeValue = i + 1;
+    Synchronize(&GFilesThread::ShowTotalProgress);
+  }
+  GaugeValue = 0;
+  Synchronize(&GFilesThread::ShowTotalProgress);
+  StatusText = failed ? "Update Failed" : "All the files have been updated";
+}
+
+// Backs the installed file up when asked, then extracts the downloaded package beside it and puts
+// the result in its place only when its digest is the listed one, in one step: a broken or cut
+// package never replaces a working file. False when the entry could not be installed.
+bool GFilesThread::InstallEntry(const std::string& path, const std::string& digest) {
+  const std::string target = BaseDir + path;
+  std::string temporary;
+  try {
+    if (BackupFlag == 1) {
+      const std::string backup = BaseDir + "backup\\" + path;
+      const std::string folder = backup.substr(0, backup.find_last_of('\\') + 1);
+      if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
+      platform::CopyFileOver(target, backup);
+    }
+    StatusText = "Extracting " + path;
+    Synchronize(&GFilesThread::ShowStatus);
+    temporary = ReserveTemporaryFile(target);
+    ExtractPackage(target + ".bz2", temporary);
+    if (DigestToHex(FileDigest(temporary)) == digest && platform::MoveFileOver(temporary, target))
+      return true;
+  } catch (const std::exception&) {
+  }
+  if (!temporary.empty()) platform::RemoveFile(temporary);
+  platform::RemoveFile(target + ".bz2");
+  return false;
+}
+
+// A new file beside target whose name ends in ".gp~" and 8 hexadecimal digits, created so that it
+// can be no file that exists already; one left by a run that was killed is never reused.
+std::string GFilesThread::ReserveTemporaryFile(const std::string& target) {
+  for (;;) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".gp~%08x", static_cast<unsigned>(Random()));
+    const std::string name = target + suffix;
+    platform::File file(name, platform::FileMode::CreateNew);
+    if (file.IsOpen()) return name;
+    if (platform::FileExists(name)) continue;  // taken: draw again
+    throw EInOutError("Cannot create \"" + name + "\": " + platform::LastErrorMessage());
+  }
+}
+
+void GFilesThread::DeleteFolder(const std::string& path) {
+  if (platform::FolderExists(path)) platform::DeleteFolderTree(path);
+}

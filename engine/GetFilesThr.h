@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "engine/UpdateWindow.h"
+#include "platform/handover.h"
+#include "util/Object.h"
+#include "util/Stream.h"
+#include "util/StringList.h"
+
+// The update worker: one update run of the installation in the base folder. It changes the
+// window only through the hand-over procedures below, which run on the window thread while
+// the worker waits.
+class GFilesThread : public TObject {
+ public:
+  GFilesThread(IUpdateWindow& window, platform::HandOver& handOver)
+      : Window(window), Hand(handOver) {}
+
+  // Fetches url into localPath, handing the bytes received so far to the file gauge after every
+  // chunk when reportProgress is set. False only when the URL cannot be opened (nothing is
+  // written then); raises EInOutError when the local file cannot be created or written.
+  bool DownloadFile(const std::string& url, const std::string& localPath, bool reportProgress);
+  // Decompresses the package at packagePath into targetPath (created or emptied) and deletes the
+  // package, also after a failure once it could be opened.
+  void ExtractPackage(const std::string& packagePath, const std::string& targetPath);
+  void DecompressStream(TStream& package, TStream& target);
+  void OnExtractProgress(TObject* Sender);
+  // Queues in Pending the entries of section whose files are missing or differ.
+  void CheckFiles(const TStringList& section);
+  // Installs every pending entry; leaves the final status in StatusText.
+  void InstallFiles();
+  static void DeleteFolder(const std::string& path);
+
+  int32_t GaugeValue = 0;
+  std::string StatusText;
+  TStringList Pending;
+  int32_t BackupFlag = 0;
+  int32_t KnownRevision = -1;
+  bool FullCheck = false;
+  int32_t GaugeSel = 0;
+  std::string BaseUrl;
+  std::string SelfEntry;
+  std::string BaseDir;
+  TStream* SourceStream = nullptr;
+
+ private:
+  bool InstallEntry(const std::string& path, const std::string& digest);
+  std::string ReserveTemporaryFile(const std::string& target);
+
+  void Synchronize(void (GFilesThread::*procedure)());
+  void ShowStatus();
+  void SetGaugeMax();
+  void ShowFileProgress();
+  void ShowTotalProgress();
+
+  IUpdateWindow& Window;
+  platform::HandOver& Hand;
+  std::mt19937 Random{std::random_device{}()};
+};

@@ -1,0 +1,278 @@
+#include "engine/GetFilesThr.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/BZip2.h"
+#include "tests/RecordingWindow.h"
+#include "tests/TestFiles.h"
+#include "tests/WindowThread.h"
+#include "util/Exceptions.h"
+#include "util/Misc.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+// A worker on this thread reporting to a recording window on a window thread of its own. The
+// scratch folder holds the installation ("inst") and what the server serves ("srv").
+class WorkerTest : public testing::Test {
+ protected:
+  WorkerTest() : Worker(Window, WindowThread.HandOver()) {
+    std::filesystem::create_directories(Dir / "inst");
+    std::filesystem::create_directories(Dir / "srv");
+    Worker.BaseDir = Dir / "inst" + "\\";
+    Worker.BaseUrl = TestServerUrl() + Dir.Name() + "/srv/";
+  }
+
+  // Paths with "/" between folders, for the test's own file access.
+  std::string Installed(const std::string& path) { return Dir / ("inst/" + path); }
+  std::string Served(const std::string& path) { return Dir / ("srv/" + path); }
+
+  // Publishes content as the package of path and returns its list entry.
+  std::string Publish(const std::string& path, const std::string& content) {
+    std::string url = path;
+    for (char& c : url)
+      if (c == '\\') c = '/';
+    std::filesystem::create_directories(std::filesystem::path(Served(url)).parent_path());
+    const std::string package = Compress(content);
+    WriteFileBytes(Served(url + ".bz2"), package);
+    return path + "|" + Md5Hex(content) + "|" + std::to_string(package.size());
+  }
+
+  void Install(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(Installed(path)).parent_path());
+    WriteFileBytes(Installed(path), content);
+  }
+
+  // Files left in the installation folder, other than those named.
+  static std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      if (entry.is_regular_file())
+        names.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScratchDir Dir;
+  TestWindowThread WindowThread;
+  RecordingWindow Window;
+  GFilesThread Worker;
+};
+
+TEST_F(WorkerTest, DownloadHandsOverTheBytesReceivedAfterEveryChunkThenZero) {
+  const std::string body = PseudoRandomBytes(2500, 1);
+  WriteFileBytes(Served("f"), body);
+  WriteFileBytes(Served("empty"), "");
+  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("f"), true));
+  EXPECT_TRUE(ReadFileBytes(Installed("f")) == body);
+  EXPECT_EQ(Window.Take(), (Events{"file 1024", "file 2048", "file 2500", "file 2500", "file 0"}));
+  EXPECT_EQ(Window.FileGauge.Progress(), 0);
+  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "empty", Installed("empty"), true));
+  EXPECT_EQ(Window.Take(), (Events{"file 0", "file 0"}));
+  EXPECT_EQ(ReadFileBytes(Installed("empty")), "");
+  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("quiet"), false));
+  EXPECT_EQ(Window.Take(), (Events{"file 0"}));
+}
+
+TEST_F(WorkerTest, DownloadStoresAnErrorPage) {
+  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "missing", Installed("page"), true));
+  EXPECT_NE(ReadFileBytes(Installed("page")).find("404"), std::string::npos);
+}
+
+TEST_F(WorkerTest, DownloadOfAUrlThatCannotBeOpenedTouchesNothing) {
+  WriteFileBytes(Installed("f"), "kept");
+  EXPECT_FALSE(Worker.DownloadFile("http://127.0.0.1:1/f", Installed("f"), true));
+  EXPECT_EQ(ReadFileBytes(Installed("f")), "kept");
+  EXPECT_EQ(Window.Take(), (Events{"file 0"}));
+}
+
+TEST_F(WorkerTest, DownloadIntoAFolderThatDoesNotExistRaises) {
+  WriteFileBytes(Served("f"), "x");
+  EXPECT_THROW(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("no/f"), true), EInOutError);
+}
+
+TEST_F(WorkerTest, ExtractionShowsThePackageReadAndDeletesIt) {
+  const std::string content = PseudoRandomBytes(150000, 2);
+  const std::string package = Compress(content);
+  ASSERT_GT(package.size(), 131072u);
+  WriteFileBytes(Installed("f.bz2"), package);
+  Worker.ExtractPackage(Installed("f.bz2"), Installed("f"));
+  EXPECT_TRUE(ReadFileBytes(Installed("f")) == content);
+  EXPECT_FALSE(std::filesystem::exists(Installed("f.bz2")));
+  const std::string size = std::to_string(package.size());
+  Events events = Window.Take();
+  events.erase(std::unique(events.begin(), events.end()), events.end());
+  EXPECT_EQ(events,
+            (Events{"max0 " + size, "file 65536", "file 131072", "file " + size, "file 0"}));
+  EXPECT_EQ(Worker.SourceStream, nullptr);
+}
+
+TEST_F(WorkerTest, ExtractionFailures) {
+  WriteFileBytes(Installed("page.bz2"), "<html>gone</html>");
+  try {
+    Worker.ExtractPackage(Installed("page.bz2"), Installed("page"));
+    FAIL() << "no error";
+  } catch (const EBZCompressionError& e) {
+    EXPECT_EQ(e.Message, "error -5");
+  }
+  EXPECT_EQ(ReadFileBytes(Installed("page")), "");
+  EXPECT_FALSE(std::filesystem::exists(Installed("page.bz2")));
+  EXPECT_EQ(Window.Take().back(), "file 0");
+
+  EXPECT_THROW(Worker.ExtractPackage(Installed("none.bz2"), Installed("none")), EFOpenError);
+  EXPECT_FALSE(std::filesystem::exists(Installed("none")));
+
+  WriteFileBytes(Installed("zero.bz2"), "");
+  Worker.ExtractPackage(Installed("zero.bz2"), Installed("zero"));
+  EXPECT_EQ(ReadFileBytes(Installed("zero")), "");
+  EXPECT_EQ(Window.Take().front(), "max0 0");
+}
+
+TEST_F(WorkerTest, VerificationQueuesMissingAndDifferentFiles) {
+  Install("good.dat", "good");
+  Install("bad.dat", "changed");
+  Install("empty.dat", "");
+  Install("caps.dat", "caps");
+  std::filesystem::create_directories(Installed("folder.dat"));
+  const std::string good = "good.dat|" + Md5Hex("good") + "|4";
+  const std::string bad = "bad.dat|" + Md5Hex("bad") + "|3";
+  const std::string missing = "sub\\missing.dat|" + Md5Hex("x") + "|1";
+  const std::string empty = "empty.dat|d41d8cd98f00b204e9800998ecf8427e|14";
+  std::string capsDigest = Md5Hex("caps");
+  for (char& c : capsDigest) c = static_cast<char>(std::toupper(c));
+  const std::string caps = "caps.dat|" + capsDigest + "|4";
+  const std::string folder = "folder.dat|" + Md5Hex("x") + "|1";
+  TStringList section;
+  for (const std::string& line : {good, bad, missing, empty, caps, folder,
+                                  "..\\x.dat|" + Md5Hex("x") + "|1", "CON|" + Md5Hex("x") + "|1"})
+    section.Add(line);
+  Worker.CheckFiles(section);
+  EXPECT_EQ(Worker.Pending.Lines, (std::vector<std::string>{bad, missing, caps, folder}));
+  const Events events = Window.Take();
+  EXPECT_EQ(Events(events.begin(), events.begin() + 5),
+            (Events{"status Checking files", "max1 7", "total 0", "status Checking good.dat",
+                    "total 1"}));
+  EXPECT_EQ(Events(events.end() - 4, events.end()),
+            (Events{"total 7", "status Checking CON", "total 0", "status "}));
+}
+
+TEST_F(WorkerTest, VerificationOfAMissingSectionDoesNothing) {
+  TStringList section;
+  section.Add("FAIL");
+  Worker.CheckFiles(section);
+  EXPECT_EQ(Window.Take(), Events{});
+  EXPECT_EQ(Worker.Pending.Count(), 0);
+}
+
+TEST_F(WorkerTest, VerificationRaisesForShortLinesAndBadSizesOfQueuedEntries) {
+  TStringList shortLine;
+  shortLine.Add("x.dat|" + Md5Hex("x"));
+  EXPECT_THROW(Worker.CheckFiles(shortLine), EStringListError);
+  Install("x.dat", "x");
+  TStringList sizes;
+  sizes.Add("x.dat|" + Md5Hex("x") + "|big");  // not queued: its size is not read
+  EXPECT_NO_THROW(Worker.CheckFiles(sizes));
+  sizes.Add("y.dat|" + Md5Hex("y") + "|big");
+  EXPECT_THROW(Worker.CheckFiles(sizes), EConvertError);
+}
+
+TEST_F(WorkerTest, InstallReportsEachEntryAndPutsFilesInPlace) {
+  const std::string a = Publish("system\\dm.exe", "new game");
+  const std::string b = Publish("data\\maps\\m.dat", PseudoRandomBytes(3000, 3));
+  Install("system/dm.exe", "old game");
+  Worker.Pending.Add(a);
+  Worker.Pending.Add(b);
+  Window.FileGauge.SetMaxValue(0);
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  EXPECT_EQ(ReadFileBytes(Installed("system/dm.exe")), "new game");
+  EXPECT_TRUE(ReadFileBytes(Installed("data/maps/m.dat")) == PseudoRandomBytes(3000, 3));
+  EXPECT_EQ(FilesIn(Dir / "inst"), (std::vector<std::string>{"data/maps/m.dat", "system/dm.exe"}));
+
+  const std::string sizeA = SplitFields(a, "|")[0];
+  Events events = Window.Take();
+  events.erase(std::remove_if(events.begin(), events.end(),
+                              [](const std::string& e) { return e.rfind("file ", 0) == 0; }),
+               events.end());
+  EXPECT_EQ(Events(events.begin(), events.begin() + 6),
+            (Events{"max1 1", "status Downloading system\\dm.exe", "max0 " + sizeA,
+                    "status Extracting system\\dm.exe", "max0 " + sizeA, "total 1"}));
+  EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"total 2", "total 0"}));
+  EXPECT_NE(TestServerRequests().find("/srv/data/maps/m.dat.bz2 Tarnwick"), std::string::npos);
+}
+
+TEST_F(WorkerTest, InstallWithNothingPendingHandsNothingOver) {
+  Worker.StatusText = "x";
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "");
+  EXPECT_EQ(Window.Take(), Events{});
+}
+
+TEST_F(WorkerTest, ABrokenOrCutPackageNeverReplacesTheInstalledFile) {
+  Install("a.dat", "old a");
+  Install("b.dat", "old b");
+  Install("c.dat", "old c");
+  Worker.Pending.Add(Publish("a.dat", "new a"));
+  const std::string b = Publish("b.dat", "new b");
+  WriteFileBytes(Served("b.dat.bz2"), "<html>oops</html>");  // the server sends a page instead
+  Worker.Pending.Add(b);
+  const std::string c = Publish("c.dat", PseudoRandomBytes(300000, 4));
+  const std::string cut = ReadFileBytes(Served("c.dat.bz2"));
+  WriteFileBytes(Served("c.dat.bz2"), cut.substr(0, cut.size() / 2));  // a transfer that broke off
+  Worker.Pending.Add(c);
+  Worker.Pending.Add(Publish("d.dat", "new d"));
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "new a");
+  EXPECT_EQ(ReadFileBytes(Installed("b.dat")), "old b");
+  EXPECT_EQ(ReadFileBytes(Installed("c.dat")), "old c");
+  EXPECT_EQ(ReadFileBytes(Installed("d.dat")), "new d");
+  EXPECT_EQ(FilesIn(Dir / "inst"), (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat"}));
+}
+
+TEST_F(WorkerTest, ADigestInCapitalsIsNeverInstalled) {
+  Install("x.dat", "old");
+  std::string entry = Publish("x.dat", "new");
+  for (char& c : entry)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  Worker.Pending.Add(entry);
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  EXPECT_EQ(ReadFileBytes(Installed("x.dat")), "old");
+}
+
+TEST_F(WorkerTest, BackupsCopyTheInstalledFileFirst) {
+  Install("sub/x.dat", "old x");
+  Install("backup/sub/x.dat", "older x");
+  Worker.BackupFlag = 1;
+  Worker.Pending.Add(Publish("sub\\x.dat", "new x"));
+  Worker.Pending.Add(Publish("y.dat", "new y"));
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  EXPECT_EQ(ReadFileBytes(Installed("backup/sub/x.dat")), "old x");
+  EXPECT_FALSE(std::filesystem::exists(Installed("backup/y.dat")));
+  EXPECT_EQ(ReadFileBytes(Installed("y.dat")), "new y");
+}
+
+TEST_F(WorkerTest, ASizeThatIsNoGaugeMaximumEndsThePass) {
+  Worker.Pending.Add(Publish("x.dat", "x").substr(0, 5 + 1 + 32) + "|-5");
+  EXPECT_THROW(Worker.InstallFiles(), EInvalidOperation);
+  Worker.Pending = TStringList();
+  Worker.Pending.Add("x.dat|" + Md5Hex("x") + "|99999999999");
+  EXPECT_THROW(Worker.InstallFiles(), EConvertError);
+}
+
+TEST_F(WorkerTest, DeleteFolderRemovesOnlyFolders) {
+  Install("backup/a/b.dat", "x");
+  Install("file", "x");
+  GFilesThread::DeleteFolder(Worker.BaseDir + "backup");
+  GFilesThread::DeleteFolder(Worker.BaseDir + "file");
+  GFilesThread::DeleteFolder(Worker.BaseDir + "nothing");
+  EXPECT_FALSE(std::filesystem::exists(Installed("backup")));
+  EXPECT_TRUE(std::filesystem::exists(Installed("file")));
+}
+
+}  // namespace
