@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/BZip2.h"
+#include "engine/LstFile.h"
 #include "engine/Paths.h"
 #include "engine/md5.h"
 #include "platform/error.h"
@@ -33,6 +35,84 @@ void GFilesThread::SetGaugeMax() {
 void GFilesThread::ShowFileProgress() { Window.SetFileProgress(GaugeValue); }
 
 void GFilesThread::ShowTotalProgress() { Window.SetTotalProgress(GaugeValue); }
+
+void GFilesThread::StoreRevision() { Window.UpdateRevision(KnownRevision); }
+
+void GFilesThread::HideButtons() { Window.HideButtons(); }
+
+void GFilesThread::ShowButtons() { Window.ShowButtons(); }
+
+void GFilesThread::Start(std::unique_ptr<GFilesThread> worker) {
+  std::thread([run = std::move(worker)] {
+    try {
+      run->Execute();
+    } catch (...) {
+      // Only the final hand-overs can fail here, when the window is gone: the run is over.
+    }
+  }).detach();
+}
+
+void GFilesThread::Execute() {
+  BaseDir = platform::CurrentFolder() + "\\";
+  try {
+    Synchronize(&GFilesThread::HideButtons);
+    StatusText = "Downloading updates list";
+    Synchronize(&GFilesThread::ShowStatus);
+    if (BaseUrl.empty() || BaseUrl.back() != '/') BaseUrl += '/';
+    const std::string list = BaseDir + "files.lst";
+    if (!DownloadFile(BaseUrl + "files.lst.bz2", list + ".bz2", true)) {
+      StatusText = "Update Failed";
+      if (platform::FileExists(list)) platform::RemoveFile(list);
+    } else {
+      StatusText.clear();
+      Synchronize(&GFilesThread::ShowStatus);
+      try {
+        ExtractPackage(list + ".bz2", list);
+      } catch (const std::exception&) {
+        StatusText = "Update Failed";
+        Synchronize(&GFilesThread::ShowStatus);
+        platform::RemoveFile(list);
+      }
+      if (platform::FileExists(list)) ReadList();
+    }
+  } catch (const std::exception&) {
+    Pending = TStringList();
+    StatusText = "Update Failed";
+  }
+  Synchronize(&GFilesThread::ShowStatus);
+  Synchronize(&GFilesThread::ShowButtons);
+}
+
+// The run's steps from reading the list to storing its revision.
+void GFilesThread::ReadList() {
+  const std::string path = BaseDir + "files.lst";
+  Pending = TStringList();
+  int32_t revision;
+  {
+    TListFile list(path);
+    revision = StrToInt(list.ReadValue("settings", "Rev"));
+    if (StrToInt(list.ReadValue("settings", "ModHosts")) == 1)
+      ApplyHosts(list.ReadSection("hosts"));
+    SelfEntry = list.ReadSection("self")[0];
+    if (SelfEntry != "FAIL") CheckSelfUpdate(SelfEntry);
+    CheckFiles(list.ReadSection("files_critical"));
+    if (FullCheck || KnownRevision < revision) {
+      if (BackupFlag == 1) {
+        DeleteFolder(BaseDir + "backup");
+        if (!platform::CreateFolders(BaseDir + "backup"))
+          throw EInOutError("Cannot create the folder \"" + BaseDir + "backup\"");
+      }
+      CheckFiles(list.ReadSection("files_normal"));
+    }
+    InstallFiles();
+  }
+  Pending = TStringList();
+  platform::RemoveFile(path);
+  if (KnownRevision < revision) {
+    KnownRevision = revision;
+    Synchronize(&GFilesThread::StoreRevision);
+  }
+}
 
 bool GFilesThread::DownloadFile(const std::string& url, const std::string& localPath,
                                 bool reportProgress) {

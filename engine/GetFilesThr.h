@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -18,6 +19,12 @@ class GFilesThread : public TObject {
   GFilesThread(IUpdateWindow& window, platform::HandOver& handOver)
       : Window(window), Hand(handOver) {}
 
+  // Runs Execute on a thread of its own, which frees the worker when the run ends. The window
+  // and the hand-over must outlive the run (they live as long as the program).
+  static void Start(std::unique_ptr<GFilesThread> worker);
+  // One update run of the installation in the current folder.
+  void Execute();
+
   // Fetches url into localPath, handing the bytes received so far to the file gauge after every
   // chunk when reportProgress is set. False only when the URL cannot be opened (nothing is
   // written then); raises EInOutError when the local file cannot be created or written.
@@ -32,6 +39,12 @@ class GFilesThread : public TObject {
   // Installs every pending entry; leaves the final status in StatusText.
   void InstallFiles();
   static void DeleteFolder(const std::string& path);
+  // Merges the list's host entries into the Windows hosts file.
+  void ApplyHosts(const TStringList& entries);
+  // Fetches the launcher named by the list's self entry when it differs from the installed one,
+  // and starts the script that swaps it in.
+  void CheckSelfUpdate(const std::string& entry);
+  void WriteUpdateScript(const std::string& name);
 
   int32_t GaugeValue = 0;
   std::string StatusText;
@@ -46,7 +59,9 @@ class GFilesThread : public TObject {
   TStream* SourceStream = nullptr;
 
  private:
+  void ReadList();
   bool InstallEntry(const std::string& path, const std::string& digest);
+  // A new, empty file beside target that no other file had the name of.
   std::string ReserveTemporaryFile(const std::string& target);
 
   void Synchronize(void (GFilesThread::*procedure)());
@@ -54,6 +69,9 @@ class GFilesThread : public TObject {
   void SetGaugeMax();
   void ShowFileProgress();
   void ShowTotalProgress();
+  void StoreRevision();
+  void HideButtons();
+  void ShowButtons();
 
   IUpdateWindow& Window;
   platform::HandOver& Hand;

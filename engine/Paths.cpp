@@ -46,3 +46,13 @@ bool IsPlainRelativePath(const std::string& path) {
     start = end + 1;
   }
 }
+
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 32 || byte == 127) return false;
+    if (std::string_view("\"'\\/:*?<>|&^%!();,=").find(c) != std::string_view::npos) return false;
+  }
+  return IsSafeSegment(name);
+}

@@ -47,3 +47,32 @@ TEST(IsPlainRelativePath, AcceptsPathsInsideTheBaseFolderOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IsPlainFileName, AcceptsNamesThatAScriptCanUseBare) {
+  const struct {
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"launcher.exe", true}, {"Glintpost-2.exe", true},
+      {"a.b.c", true},        {"", false},
+      {".", false},           {"..", false},
+      {"..\\x.exe", false},   {"sub\\x.exe", false},
+      {"sub/x.exe", false},   {"*", false},
+      {"a b.exe", false},     {"a&b.exe", false},
+      {"%x%.exe", false},     {"a\"b", false},
+      {"a'b", false},         {"x.exe:s", false},
+      {"x\tz", false},        {"x\x7f", false},
+      {"a^b", false},         {"a!b", false},
+      {"a(b)", false},        {"a;b", false},
+      {"a,b", false},         {"a=b", false},
+      {"a<b", false},         {"a>b", false},
+      {"a|b", false},         {"a?b", false},
+      {"CON", false},         {"nul.exe", false},
+      {"x.exe.", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/process.h"
 #include "util/Exceptions.h"
 
 TStringList SplitFields(const std::string& line, const std::string& delimiters) {
@@ -89,4 +90,11 @@ int32_t StrToInt(const std::string& text) {
   if (i == firstDigit || i != text.size() || value > int64_t{INT32_MAX} + negative)
     throw EConvertError("'" + text + "' is not a valid integer value");
   return static_cast<int32_t>(negative ? -value : value);
+}
+
+void RunProgram(const std::string& path) {
+  const std::string folder = path.substr(0, path.find_last_of("\\:") + 1);
+  if (!platform::SetCurrentFolder(folder))
+    throw EInOutError("Cannot make \"" + folder + "\" the current folder");
+  platform::StartProgram(path);
 }

@@ -20,3 +20,7 @@ std::string Trim(const std::string& line);
 
 // The decimal integer that text holds (an optional sign, then digits), or EConvertError.
 int32_t StrToInt(const std::string& text);
+
+// Starts the program at path (with at least one "\") with its own folder as the current folder,
+// which stays current. Raises EInOutError when the folder cannot be made current.
+void RunProgram(const std::string& path);
