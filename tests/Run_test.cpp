@@ -1,0 +1,230 @@
+// Self-update and whole update runs, natively against the loopback server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/GetFilesThr.h"
+#include "platform/files.h"
+#include "tests/RecordingWindow.h"
+#include "tests/TestFiles.h"
+#include "tests/WindowThread.h"
+#include "util/Exceptions.h"
+#include "util/Misc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Events = std::vector<std::string>;
+
+// A worker whose installation ("inst") is the current folder while the test runs, fed by the
+// server from "srv".
+class RunTest : public testing::Test {
+ protected:
+  RunTest() : Worker(Window, WindowThread.HandOver()), Previous(fs::current_path()) {
+    fs::create_directories(Dir / "inst");
+    fs::create_directories(Dir / "srv");
+    fs::current_path(Dir / "inst");
+    Worker.BaseDir = platform::CurrentFolder() + "\\";
+    Worker.BaseUrl = TestServerUrl() + Dir.Name() + "/srv/";
+  }
+  ~RunTest() override { fs::current_path(Previous); }
+
+  std::string Installed(const std::string& path) { return Dir / ("inst/" + path); }
+  std::string Served(const std::string& path) { return Dir / ("srv/" + path); }
+
+  // Publishes content as the package of a file of the base folder; returns its list entry.
+  std::string Publish(const std::string& name, const std::string& content) {
+    const std::string package = Compress(content);
+    WriteFileBytes(Served(name + ".bz2"), package);
+    return name + "|" + Md5Hex(content) + "|" + std::to_string(package.size());
+  }
+
+  // Publishes the list; returns the size of its package.
+  std::string PublishList(const std::string& text) {
+    const std::string package = Compress(text);
+    WriteFileBytes(Served("files.lst.bz2"), package);
+    return std::to_string(package.size());
+  }
+
+  ScratchDir Dir;
+  TestWindowThread WindowThread;
+  RecordingWindow Window;
+  GFilesThread Worker;
+  fs::path Previous;
+};
+
+TEST_F(RunTest, SelfUpdateWritesTheScriptForTheNewVersion) {
+  WriteFileBytes(Installed("launcher.exe"), "version A");
+  Worker.CheckSelfUpdate(Publish("launcher.exe", "version B"));
+  EXPECT_EQ(ReadFileBytes(Installed("launcher.exe")), "version A");
+  EXPECT_EQ(ReadFileBytes(Installed("launcher.exe.New")), "version B");
+  EXPECT_FALSE(fs::exists(Installed("launcher.exe.bz2")));
+  const std::string folder = platform::CurrentFolder();
+  EXPECT_EQ(
+      ReadFileBytes(Installed("Update.bat")),
+      "@echo off\r\ntaskkill /IM launcher.exe /F\r\nping 127.0.0.1 -n 3 > nul\r\n"
+      "del \"" +
+          folder + "\\files.lst\"\r\ndel \"" + folder +
+          "\\launcher.exe\"\r\n"
+          "rename launcher.exe.New launcher.exe\r\nstart launcher.exe\r\ndel \"Update.bat\"\r\n");
+  for (const std::string& e : Window.Take()) EXPECT_NE(e.rfind("status", 0), 0u) << e;
+}
+
+TEST_F(RunTest, TheScriptWithoutANewFileOnlyRestarts) {
+  Worker.WriteUpdateScript("x.exe");
+  EXPECT_EQ(ReadFileBytes(Installed("Update.bat")),
+            "@echo off\r\ntaskkill /IM x.exe /F\r\nping 127.0.0.1 -n 3 > nul\r\nstart x.exe\r\n"
+            "del \"Update.bat\"\r\n");
+}
+
+TEST_F(RunTest, SelfUpdateLeavesAnUpToDateProgramAlone) {
+  WriteFileBytes(Installed("launcher.exe"), "version A");
+  const std::string entry = Publish("launcher.exe", "version A");
+  fs::remove(Served("launcher.exe.bz2"));
+  Worker.CheckSelfUpdate(entry);
+  EXPECT_EQ(Window.Take(), Events{});
+  EXPECT_FALSE(fs::exists(Installed("Update.bat")));
+}
+
+TEST_F(RunTest, SelfUpdateFailuresNeverTouchTheProgram) {
+  WriteFileBytes(Installed("launcher.exe"), "version A");
+  std::string capitals = Publish("launcher.exe", "version B");
+  for (char& c : capitals)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  const std::string page = Publish("page.exe", "x");
+  WriteFileBytes(Served("page.exe.bz2"), "<html>error</html>");
+  for (const std::string& entry : {capitals, page}) {
+    Worker.CheckSelfUpdate(entry);
+    EXPECT_EQ(Window.Take().back(), "status Update Failed") << entry;
+  }
+  for (const char* name : {"..\\x.exe", "sub\\x.exe", "*", "a b.exe", "a&b.exe", "%x%.exe"}) {
+    Worker.CheckSelfUpdate(std::string(name) + "|" + Md5Hex("x") + "|10");
+    EXPECT_EQ(Window.Take(), Events{"status Update Failed"}) << name;
+  }
+  EXPECT_EQ(ReadFileBytes(Installed("launcher.exe")), "version A");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(Dir / "inst"))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"launcher.exe"});
+
+  Worker.BaseUrl = "http://127.0.0.1:1/";  // the download cannot connect: nothing is shown
+  Worker.CheckSelfUpdate(Publish("launcher.exe", "version B"));
+  EXPECT_EQ(Window.Take(), Events{"file 0"});
+  EXPECT_THROW(Worker.CheckSelfUpdate("launcher.exe|" + Md5Hex("y")), EStringListError);
+  EXPECT_THROW(Worker.CheckSelfUpdate("launcher.exe|" + Md5Hex("y") + "|big"), EConvertError);
+}
+
+TEST_F(RunTest, AStartUpRunHandsOverEveryStepInOrder) {
+  WriteFileBytes(Installed("b.dat"), "b");
+  const std::string a = Publish("a.dat", "a");
+  const std::string b = Publish("b.dat", "b");
+  const std::string list = PublishList(
+      "[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n"
+      "[files_critical]\r\n" +
+      a +
+      "\r\n[/files_critical]\r\n"
+      "[files_normal]\r\n" +
+      b + "\r\n[/files_normal]\r\n");
+  const std::string size = SplitFields(a, "|")[0];
+  Worker.BaseUrl.pop_back();  // one "/" is put back
+  Worker.Execute();
+  EXPECT_EQ(Window.Take(), (Events{"hide",
+                                   "status Downloading updates list",
+                                   "file " + list,
+                                   "file " + list,
+                                   "file 0",
+                                   "status ",
+                                   "max0 " + list,
+                                   "file " + list,
+                                   "file 0",
+                                   "status Checking files",
+                                   "max1 0",
+                                   "total 0",
+                                   "status Checking a.dat",
+                                   "total 0",
+                                   "status ",
+                                   "status Checking files",
+                                   "max1 0",
+                                   "total 0",
+                                   "status Checking b.dat",
+                                   "total 0",
+                                   "status ",
+                                   "max1 0",
+                                   "status Downloading a.dat",
+                                   "max0 " + size,
+                                   "file " + size,
+                                   "file " + size,
+                                   "file 0",
+                                   "status Extracting a.dat",
+                                   "max0 " + size,
+                                   "file " + size,
+                                   "file 0",
+                                   "total 1",
+                                   "total 0",
+                                   "revision 5",
+                                   "status All the files have been updated",
+                                   "show"}));
+  EXPECT_EQ(Worker.KnownRevision, 5);
+  EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "a");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(Dir / "inst"))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.dat", "b.dat"})) << "files.lst is gone";
+}
+
+TEST_F(RunTest, RevisionsDecideWhatIsVerified) {
+  const std::string b = Publish("b.dat", "b");
+  PublishList("[settings]\r\nRev|5\r\nModHosts|2\r\n[/settings]\r\n[files_normal]\r\n" + b +
+              "\r\n[/files_normal]\r\n");
+  const struct {
+    int32_t known;
+    bool fullCheck;
+    bool installed;
+    int32_t after;
+  } cases[] = {
+      {5, false, false, 5}, {7, false, false, 7}, {7, true, true, 7}, {-1, false, true, 5}};
+  for (const auto& c : cases) {
+    fs::remove(Installed("b.dat"));
+    Worker.KnownRevision = c.known;
+    Worker.FullCheck = c.fullCheck;
+    Worker.Execute();
+    EXPECT_EQ(fs::exists(Installed("b.dat")), c.installed) << c.known << c.fullCheck;
+    EXPECT_EQ(Worker.KnownRevision, c.after) << c.known << c.fullCheck;
+    const Events events = Window.Take();
+    EXPECT_EQ(events[events.size() - 2],
+              c.installed ? "status All the files have been updated" : "status ");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "revision 5"), c.after == 5 && c.known != 5);
+  }
+}
+
+TEST_F(RunTest, RunsThatEndInFailure) {
+  const struct {
+    const char* what;
+    std::string list;  // empty: no list on the server (an error page comes instead)
+  } cases[] = {
+      {"no list", ""},
+      {"no Rev", "[settings]\r\nModHosts|0\r\n[/settings]\r\n"},
+      {"no ModHosts", "[settings]\r\nRev|3\r\n[/settings]\r\n"},
+      {"Rev not a number", "[settings]\r\nRev|three\r\nModHosts|0\r\n[/settings]\r\n"},
+      {"empty list", "\x1a"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(Served("files.lst.bz2"));
+    if (!c.list.empty()) PublishList(c.list);
+    Worker.KnownRevision = 1;
+    Worker.Execute();
+    const Events events = Window.Take();
+    EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"status Update Failed", "show"}))
+        << c.what;
+    EXPECT_EQ(Worker.KnownRevision, 1) << c.what;
+  }
+  WriteFileBytes(Installed("files.lst"), "left by an earlier run");
+  Worker.BaseUrl = "http://127.0.0.1:1/";
+  Worker.Execute();
+  EXPECT_EQ(Window.Take(), (Events{"hide", "status Downloading updates list", "file 0",
+                                   "status Update Failed", "show"}));
+  EXPECT_FALSE(fs::exists(Installed("files.lst")));
+}
+
+}  // namespace
