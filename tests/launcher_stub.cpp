@@ -1,0 +1,52 @@
+// Stands in for the launcher in the self-update test until the window exists: runs one update
+// run in the current folder against the URL in "patch-url.txt" and appends what happens to
+// "runs.log". Built as two versions; version A stays up after its run, so that only the
+// replacement script's kill ends it.
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "engine/GetFilesThr.h"
+#include "platform/handover.h"
+
+namespace {
+
+void Log(const std::string& line) { std::ofstream("runs.log", std::ios::app) << line << "\n"; }
+
+class LogWindow : public IUpdateWindow {
+ public:
+  explicit LogWindow(platform::HandOver& hand) : Hand(hand) {}
+  void SetStatus(const std::string& text) override {
+    if (!text.empty()) Log(std::string(GLINTPOST_STUB_VERSION) + " status " + text);
+  }
+  void SetFileGaugeMax(int32_t) override {}
+  void SetTotalGaugeMax(int32_t) override {}
+  void SetFileProgress(int32_t) override {}
+  void SetTotalProgress(int32_t) override {}
+  void UpdateRevision(int32_t) override {}
+  void HideButtons() override {}
+  void ShowButtons() override { Hand.Quit(); }
+
+ private:
+  platform::HandOver& Hand;
+};
+
+}  // namespace
+
+int main() {
+  const std::string version = GLINTPOST_STUB_VERSION;
+  Log(version + " started");
+  std::stringstream url;
+  url << std::ifstream("patch-url.txt").rdbuf();
+  platform::HandOver hand;
+  LogWindow window(hand);
+  auto worker = std::make_unique<GFilesThread>(window, hand);
+  worker->BaseUrl = url.str();
+  GFilesThread::Start(std::move(worker));
+  hand.Serve();
+  Log(version + " finished");
+  if (version == "A") std::this_thread::sleep_for(std::chrono::seconds(60));
+  return 0;
+}
