@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/BZip2.h"
+#include "platform/http.h"
 #include "tests/RecordingWindow.h"
 #include "tests/TestFiles.h"
 #include "tests/WindowThread.h"
@@ -273,6 +274,41 @@ TEST_F(WorkerTest, DeleteFolderRemovesOnlyFolders) {
   GFilesThread::DeleteFolder(Worker.BaseDir + "nothing");
   EXPECT_FALSE(std::filesystem::exists(Installed("backup")));
   EXPECT_TRUE(std::filesystem::exists(Installed("file")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkerTest, ADownloadThatCannotConnectStopsThePass) {
+  for (const char* name : {"1.dat", "2.dat", "3.dat", "4.dat", "5.dat"})
+    Worker.Pending.Add(Publish(name, std::string("new ") + name));
+  WriteFileBytes(Served("3.dat.bz2.reset"), "");  // the server drops the connection for it
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  EXPECT_EQ(ReadFileBytes(Installed("1.dat")), "new 1.dat");
+  EXPECT_EQ(ReadFileBytes(Installed("2.dat")), "new 2.dat");
+  EXPECT_FALSE(std::filesystem::exists(Installed("3.dat")));
+  // WinINet under Wine opens a dropped connection with an empty body: then the entry fails at
+  // its digest and the pass goes on.
+  const bool dropIsOpen = platform::HttpGet(Worker.BaseUrl + "3.dat.bz2").IsOpen();
+  EXPECT_EQ(std::filesystem::exists(Installed("4.dat")), dropIsOpen);
+  EXPECT_EQ(std::filesystem::exists(Installed("5.dat")), dropIsOpen);
+  if (!dropIsOpen) {
+    EXPECT_EQ(Window.Take().back(), "total 0") << "the total gauge ends at 0";
+  }
+}
+
+TEST_F(WorkerTest, ALineListedInBothSectionsIsQueuedTwice) {
+  const std::string entry = Publish("x.dat", "x");
+  TStringList section;
+  section.Add(entry);
+  Worker.CheckFiles(section);
+  Worker.CheckFiles(section);
+  EXPECT_EQ(Worker.Pending.Lines, (std::vector<std::string>{entry, entry}));
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  EXPECT_EQ(ReadFileBytes(Installed("x.dat")), "x");
 }
 
 }  // namespace

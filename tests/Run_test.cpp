@@ -228,3 +228,27 @@ TEST_F(RunTest, RunsThatEndInFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunTest, AFullCheckWithBackupsStartsAFreshBackupFolder) {
+  WriteFileBytes(Installed("a.dat"), "old a");
+  fs::create_directories(Installed("backup/stale"));
+  WriteFileBytes(Installed("backup/stale/x"), "from an earlier run");
+  PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" +
+              Publish("a.dat", "new a") + "\r\n[/files_normal]\r\n");
+  Worker.KnownRevision = 5;
+  Worker.FullCheck = true;
+  Worker.BackupFlag = 1;
+  Worker.Execute();
+  EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "new a");
+  EXPECT_EQ(ReadFileBytes(Installed("backup/a.dat")), "old a");
+  EXPECT_FALSE(fs::exists(Installed("backup/stale")));
+
+  Worker.BackupFlag = 0;  // without backups the folder is never touched
+  WriteFileBytes(Installed("a.dat"), "changed");
+  Worker.Execute();
+  EXPECT_EQ(ReadFileBytes(Installed("backup/a.dat")), "old a");
+}
+
+}  // namespace
