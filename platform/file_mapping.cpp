@@ -10,6 +10,8 @@
 namespace platform {
 
 namespace {
+constexpr size_t kFaultInAheadFrom = size_t{1} << 20;
+
 // Reads one byte of every page so that the system maps them all in.
 void FaultIn(const MappedFile::View& view) {
   const auto* bytes = static_cast<const volatile uint8_t*>(view.Data);
@@ -27,17 +29,24 @@ bool VisitMappedFile(const std::string& path, size_t viewBytes, const ViewVisito
     return file.Map(offset, static_cast<size_t>(std::min<uint64_t>(viewBytes, size - offset)));
   };
   MappedFile::View current = viewAt(0);
+  bool currentFaultedIn = false;
   for (uint64_t offset = 0; offset < size;) {
     if (!current.Data) return false;
     const uint64_t nextOffset = offset + current.Size;
     MappedFile::View next = nextOffset < size ? viewAt(nextOffset) : MappedFile::View();
     {
-      // Page faults cost about a fifth of the digest's time: taking them for the next view on
-      // another core while this one is visited hides that cost.
+      // Page faults cost about a fifth of the digest's time: taking them on another core, ahead
+      // of the visitor, hides that cost. Small files are not worth a thread.
+      const bool faultCurrent = !currentFaultedIn && current.Size >= kFaultInAheadFrom;
       std::optional<std::jthread> prefetch;
-      if (next.Data) prefetch.emplace([&next] { FaultIn(next); });
+      if (faultCurrent || next.Data)
+        prefetch.emplace([&, faultCurrent] {
+          if (faultCurrent) FaultIn(current);
+          if (next.Data) FaultIn(next);
+        });
       visit(current.Data, current.Size);
     }
+    currentFaultedIn = next.Data != nullptr;
     offset = nextOffset;
     current = std::move(next);
   }
