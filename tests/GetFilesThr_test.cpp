@@ -46,16 +46,6 @@ class WorkerTest : public testing::Test {
     WriteFileBytes(Installed(path), content);
   }
 
-  // Files left in the installation folder, other than those named.
-  static std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-      if (entry.is_regular_file())
-        names.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   ScratchDir Dir;
   TestWindowThread WindowThread;
   RecordingWindow Window;

@@ -102,10 +102,7 @@ TEST_F(RunTest, SelfUpdateFailuresNeverTouchTheProgram) {
     EXPECT_EQ(Window.Take(), Events{"status Update Failed"}) << name;
   }
   EXPECT_EQ(ReadFileBytes(Installed("launcher.exe")), "version A");
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(Dir / "inst"))
-    left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"launcher.exe"});
+  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"launcher.exe"});
 
   Worker.BaseUrl = "http://127.0.0.1:1/";  // the download cannot connect: nothing is shown
   Worker.CheckSelfUpdate(Publish("launcher.exe", "version B"));
@@ -166,11 +163,8 @@ TEST_F(RunTest, AStartUpRunHandsOverEveryStepInOrder) {
                                    "show"}));
   EXPECT_EQ(Worker.KnownRevision, 5);
   EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "a");
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(Dir / "inst"))
-    left.push_back(e.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"a.dat", "b.dat"})) << "files.lst is gone";
+  EXPECT_EQ(FilesIn(Dir / "inst"), (std::vector<std::string>{"a.dat", "b.dat"}))
+      << "files.lst is gone";
 }
 
 TEST_F(RunTest, RevisionsDecideWhatIsVerified) {

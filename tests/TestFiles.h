@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh folder for one test below the current folder; removed with its content afterwards.
 class ScratchDir {
@@ -34,3 +35,5 @@ std::string PseudoRandomBytes(size_t size, unsigned seed);
 std::string Compress(const std::string& bytes, int blockSize = 9);
 // The MD5 digest of bytes as 32 lowercase hexadecimal digits.
 std::string Md5Hex(const std::string& bytes);
+// The files below folder, as sorted relative paths with "/".
+std::vector<std::string> FilesIn(const std::string& folder);
