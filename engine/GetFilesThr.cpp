@@ -19,6 +19,13 @@
 namespace {
 constexpr uint32_t kChunk = 1024;
 constexpr int32_t kExtractBuffer = 65536;
+
+// Creates the folder that the file at path lies in, with its parents, when it is missing. The
+// outcome is not tested: a folder that cannot be made shows when the file is written.
+void CreateFolderOf(const std::string& path) {
+  const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
+  if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
+}
 }  // namespace
 
 void GFilesThread::Synchronize(void (GFilesThread::*procedure)()) {
@@ -231,8 +238,7 @@ void GFilesThread::InstallFiles() {
     GaugeValue = StrToInt(fields[0]);
     Synchronize(&GFilesThread::SetGaugeMax);
     const std::string target = BaseDir + path;
-    const std::string folder = target.substr(0, target.find_last_of('\\') + 1);
-    if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
+    CreateFolderOf(target);
     if (!DownloadFile(BaseUrl + ReplaceAll(path, "\\", "/") + ".bz2", target + ".bz2", true)) {
       StatusText = "Update Failed";
       failed = true;
@@ -260,8 +266,7 @@ bool GFilesThread::InstallEntry(const std::string& path, const std::string& dige
   try {
     if (BackupFlag == 1) {
       const std::string backup = BaseDir + "backup\\" + path;
-      const std::string folder = backup.substr(0, backup.find_last_of('\\') + 1);
-      if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
+      CreateFolderOf(backup);
       platform::CopyFileOver(target, backup);
     }
     StatusText = "Extracting " + path;

@@ -5,9 +5,8 @@
 #include <filesystem>
 
 #include "engine/BZip2.h"
-#include "tests/RecordingWindow.h"
 #include "tests/TestFiles.h"
-#include "tests/WindowThread.h"
+#include "tests/WorkerFixture.h"
 #include "util/Exceptions.h"
 #include "util/Misc.h"
 
@@ -15,42 +14,7 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-// A worker on this thread reporting to a recording window on a window thread of its own. The
-// scratch folder holds the installation ("inst") and what the server serves ("srv").
-class WorkerTest : public testing::Test {
- protected:
-  WorkerTest() : Worker(Window, WindowThread.HandOver()) {
-    std::filesystem::create_directories(Dir / "inst");
-    std::filesystem::create_directories(Dir / "srv");
-    Worker.BaseDir = Dir / "inst" + "\\";
-    Worker.BaseUrl = TestServerUrl() + Dir.Name() + "/srv/";
-  }
-
-  // Paths with "/" between folders, for the test's own file access.
-  std::string Installed(const std::string& path) { return Dir / ("inst/" + path); }
-  std::string Served(const std::string& path) { return Dir / ("srv/" + path); }
-
-  // Publishes content as the package of path and returns its list entry.
-  std::string Publish(const std::string& path, const std::string& content) {
-    std::string url = path;
-    for (char& c : url)
-      if (c == '\\') c = '/';
-    std::filesystem::create_directories(std::filesystem::path(Served(url)).parent_path());
-    const std::string package = Compress(content);
-    WriteFileBytes(Served(url + ".bz2"), package);
-    return path + "|" + Md5Hex(content) + "|" + std::to_string(package.size());
-  }
-
-  void Install(const std::string& path, const std::string& content) {
-    std::filesystem::create_directories(std::filesystem::path(Installed(path)).parent_path());
-    WriteFileBytes(Installed(path), content);
-  }
-
-  ScratchDir Dir;
-  TestWindowThread WindowThread;
-  RecordingWindow Window;
-  GFilesThread Worker;
-};
+class WorkerTest : public WorkerFixture {};
 
 TEST_F(WorkerTest, DownloadHandsOverTheBytesReceivedAfterEveryChunkThenZero) {
   const std::string body = PseudoRandomBytes(2500, 1);

@@ -5,9 +5,8 @@
 
 #include "engine/GetFilesThr.h"
 #include "platform/files.h"
-#include "tests/RecordingWindow.h"
 #include "tests/TestFiles.h"
-#include "tests/WindowThread.h"
+#include "tests/WorkerFixture.h"
 #include "util/Exceptions.h"
 #include "util/Misc.h"
 
@@ -16,28 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 using Events = std::vector<std::string>;
 
-// A worker whose installation ("inst") is the current folder while the test runs, fed by the
-// server from "srv".
-class RunTest : public testing::Test {
+// The worker's installation is the current folder while the test runs, as during a run.
+class RunTest : public WorkerFixture {
  protected:
-  RunTest() : Worker(Window, WindowThread.HandOver()), Previous(fs::current_path()) {
-    fs::create_directories(Dir / "inst");
-    fs::create_directories(Dir / "srv");
+  RunTest() : Previous(fs::current_path()) {
     fs::current_path(Dir / "inst");
     Worker.BaseDir = platform::CurrentFolder() + "\\";
-    Worker.BaseUrl = TestServerUrl() + Dir.Name() + "/srv/";
   }
   ~RunTest() override { fs::current_path(Previous); }
-
-  std::string Installed(const std::string& path) { return Dir / ("inst/" + path); }
-  std::string Served(const std::string& path) { return Dir / ("srv/" + path); }
-
-  // Publishes content as the package of a file of the base folder; returns its list entry.
-  std::string Publish(const std::string& name, const std::string& content) {
-    const std::string package = Compress(content);
-    WriteFileBytes(Served(name + ".bz2"), package);
-    return name + "|" + Md5Hex(content) + "|" + std::to_string(package.size());
-  }
 
   // Publishes the list; returns the size of its package.
   std::string PublishList(const std::string& text) {
@@ -46,10 +31,6 @@ class RunTest : public testing::Test {
     return std::to_string(package.size());
   }
 
-  ScratchDir Dir;
-  TestWindowThread WindowThread;
-  RecordingWindow Window;
-  GFilesThread Worker;
   fs::path Previous;
 };
 
