@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/BZip2.h"
+#include "engine/DigestAhead.h"
 #include "engine/LstFile.h"
 #include "engine/Paths.h"
 #include "engine/md5.h"
@@ -193,6 +194,18 @@ void GFilesThread::OnExtractProgress(TObject*) {
   Synchronize(&GFilesThread::ShowFileProgress);
 }
 
+// The full path of every entry CheckFiles may digest, empty for the others; a line that is cut
+// short is left to the pass, which fails on it when it gets there.
+std::vector<std::string> GFilesThread::FilesToDigest(const TStringList& section) const {
+  std::vector<std::string> paths(static_cast<size_t>(section.Count()));
+  for (int i = 0; i < section.Count(); ++i) {
+    const TStringList fields = SplitFields(section[i], "|");
+    if (fields.Count() > 2 && IsPlainRelativePath(fields[2]))
+      paths[static_cast<size_t>(i)] = BaseDir + fields[2];
+  }
+  return paths;
+}
+
 void GFilesThread::CheckFiles(const TStringList& section) {
   if (section.Count() == 0 || section[0] == "FAIL") return;
   StatusText = "Checking files";
@@ -200,6 +213,7 @@ void GFilesThread::CheckFiles(const TStringList& section) {
   GaugeSel = 1;
   GaugeValue = section.Count() - 1;
   Synchronize(&GFilesThread::SetGaugeMax);
+  TDigestAhead digests(FilesToDigest(section));
   for (int i = 0; i < section.Count(); ++i) {
     GaugeValue = i;
     Synchronize(&GFilesThread::ShowTotalProgress);
@@ -209,7 +223,8 @@ void GFilesThread::CheckFiles(const TStringList& section) {
     Synchronize(&GFilesThread::ShowStatus);
     if (!IsPlainRelativePath(path)) continue;
     const std::string full = BaseDir + path;
-    if (!platform::FileExists(full) || DigestToHex(FileDigest(full)) != fields[1]) {
+    if (!platform::FileExists(full) ||
+        DigestToHex(digests.Take(static_cast<size_t>(i))) != fields[1]) {
       Pending.Add(section[i]);
       StrToInt(fields[0]);  // a size that is no number ends the run here
     }

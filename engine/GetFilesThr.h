@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/UpdateWindow.h"
 #include "platform/handover.h"
@@ -60,6 +61,7 @@ class GFilesThread : public TObject {
 
  private:
   void ReadList();
+  std::vector<std::string> FilesToDigest(const TStringList& section) const;
   bool InstallEntry(const std::string& path, const std::string& digest);
   // A new, empty file beside target that no other file had the name of.
   std::string ReserveTemporaryFile(const std::string& target);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/md5.h"
+
+// Digests a list of files in order on two cores: the caller takes them one by one with Take, and a
+// helper thread works ahead on the ones the caller has not reached. Each file is digested once, by
+// whichever thread claims it first. An empty path stands for an entry that needs no digest.
+class TDigestAhead {
+ public:
+  explicit TDigestAhead(std::vector<std::string> paths);
+  TDigestAhead(const TDigestAhead&) = delete;
+  TDigestAhead& operator=(const TDigestAhead&) = delete;
+
+  // FileDigest of paths[index]; waits when the helper is digesting that file right now.
+  TMD5Digest Take(size_t index);
+
+ private:
+  enum : int { kFree, kClaimed, kDone };
+  void WorkAhead(const std::stop_token& stop);
+
+  const std::vector<std::string> Paths;
+  std::vector<TMD5Digest> Digests;
+  std::unique_ptr<std::atomic<int>[]> States;
+  std::mutex DoneLock;
+  std::condition_variable Done;
+  std::jthread Helper;  // last: joined before the members it uses go
+};
