@@ -10,22 +10,30 @@ TDigestAhead::TDigestAhead(std::vector<std::string> paths)
 }
 
 TMD5Digest TDigestAhead::Take(size_t index) {
-  int free = kFree;
-  if (States[index].compare_exchange_strong(free, kClaimed)) return FileDigest(Paths[index]);
+  if (Claim(index)) return FileDigest(Paths[index]);
+  // The helper has it: rather than wait, digest the files after it that nobody has claimed yet.
+  for (size_t next = index + 1; next < Paths.size() && States[index].load() != kDone; ++next)
+    if (Claim(next)) Digest(next);
   std::unique_lock lock(DoneLock);
   Done.wait(lock, [&] { return States[index].load() == kDone; });
   return Digests[index];
 }
 
 void TDigestAhead::WorkAhead(const std::stop_token& stop) {
-  for (size_t i = 0; i < Paths.size() && !stop.stop_requested(); ++i) {
-    int free = kFree;
-    if (Paths[i].empty() || !States[i].compare_exchange_strong(free, kClaimed)) continue;
-    Digests[i] = FileDigest(Paths[i]);
-    {
-      const std::lock_guard lock(DoneLock);
-      States[i].store(kDone);
-    }
-    Done.notify_all();
+  for (size_t i = 0; i < Paths.size() && !stop.stop_requested(); ++i)
+    if (Claim(i)) Digest(i);
+}
+
+bool TDigestAhead::Claim(size_t index) {
+  int free = kFree;
+  return !Paths[index].empty() && States[index].compare_exchange_strong(free, kClaimed);
+}
+
+void TDigestAhead::Digest(size_t index) {
+  Digests[index] = FileDigest(Paths[index]);
+  {
+    const std::lock_guard lock(DoneLock);
+    States[index].store(kDone);
   }
+  Done.notify_all();
 }

@@ -19,12 +19,14 @@ class TDigestAhead {
   TDigestAhead(const TDigestAhead&) = delete;
   TDigestAhead& operator=(const TDigestAhead&) = delete;
 
-  // FileDigest of paths[index]; waits when the helper is digesting that file right now.
+  // FileDigest of paths[index]; while the helper is digesting that file, works on later ones.
   TMD5Digest Take(size_t index);
 
  private:
   enum : int { kFree, kClaimed, kDone };
   void WorkAhead(const std::stop_token& stop);
+  bool Claim(size_t index);
+  void Digest(size_t index);  // of a claimed file, made known to Take
 
   const std::vector<std::string> Paths;
   std::vector<TMD5Digest> Digests;
