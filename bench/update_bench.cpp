@@ -3,6 +3,8 @@
 // thread, which only counts them. Or times hand-over round trips alone.
 //   update_bench verify LIST BASEDIR
 //   update_bench install LIST BASEDIR URL
+//   update_bench direct LIST BASEDIR URL    the install pass's downloads, extraction and digests,
+//                                           on this thread, without a single hand-over
 //   update_bench handover COUNT
 #include <chrono>
 #include <cstdio>
@@ -11,9 +13,16 @@
 #include <string>
 #include <thread>
 
+#include "engine/BZip2.h"
 #include "engine/GetFilesThr.h"
 #include "engine/LstFile.h"
+#include "engine/md5.h"
+#include "platform/file.h"
+#include "platform/files.h"
 #include "platform/handover.h"
+#include "platform/http.h"
+#include "util/Misc.h"
+#include "util/Stream.h"
 
 namespace {
 
@@ -31,10 +40,36 @@ class CountingWindow : public IUpdateWindow {
   long HandOvers = 0;
 };
 
+// What an install pass does for one entry, less its hand-overs and its temporary file.
+bool InstallDirectly(const std::string& baseDir, const std::string& baseUrl,
+                     const std::string& line) {
+  const TStringList fields = SplitFields(line, "|");
+  const std::string target = baseDir + fields[2];
+  platform::CreateFolders(target.substr(0, target.find_last_of('\\') + 1));
+  {
+    platform::HttpGet request(baseUrl + ReplaceAll(fields[2], "\\", "/") + ".bz2");
+    platform::File package(target + ".bz2", platform::FileMode::CreateExclusive);
+    if (!request.IsOpen() || !package.IsOpen()) return false;
+    char chunk[1024];
+    for (uint32_t n; (n = request.Read(chunk, sizeof chunk)) > 0;)
+      package.Write(chunk, static_cast<int32_t>(n));
+  }
+  {
+    TFileStream package(target + ".bz2", platform::FileMode::OpenReadDenyWrite);
+    TFileStream file(target, platform::FileMode::CreateExclusive);
+    TBZDecompressionStream stream(&package);
+    static char buffer[65536];
+    for (int32_t got; (got = stream.Read(buffer, sizeof buffer)) > 0;)
+      file.WriteBuffer(buffer, got);
+  }
+  platform::RemoveFile(target + ".bz2");
+  return DigestToHex(FileDigest(target)) == fields[1];
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: update_bench verify LIST BASEDIR | install LIST BASEDIR URL | "
-               "handover COUNT\n");
+               "direct LIST BASEDIR URL | handover COUNT\n");
   return 2;
 }
 
@@ -56,6 +91,18 @@ int main(int argc, char** argv) {
     hand.Serve();
     worker.join();
     std::printf("%.1f us per hand-over (%ld round trips)\n", seconds * 1e6 / count, count);
+    return 0;
+  }
+  if (mode == "direct" && argc == 5) {
+    try {
+      TListFile list(argv[2]);
+      const TStringList entries = list.ReadSection("files_normal");
+      for (int i = 0; i < entries.Count(); ++i)
+        if (!InstallDirectly(std::string(argv[3]) + "\\", argv[4], entries[i])) return 1;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "update_bench: %s\n", e.what());
+      return 1;
+    }
     return 0;
   }
   if ((mode != "verify" || argc != 4) && (mode != "install" || argc != 5)) return Usage();
