@@ -132,4 +132,46 @@ TEST(StrToInt, ReadsSignedDecimal32BitIntegers) {
     EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
 }
 
+TEST(TryStrToInt, ReadsDecimalAndPrefixedHexadecimal) {
+  const struct {
+    std::string text;
+    int32_t value;
+  } good[] = {{"12", 12},
+              {"-12", -12},
+              {"0x3C", 60},
+              {"0X3c", 60},
+              {"$3C", 60},
+              {"-$10", -16},
+              {"0", 0},
+              {"0xFFFFFFFF", -1},
+              {"2147483647", INT32_MAX},
+              {"-2147483648", INT32_MIN},
+              {"0x7fffffff", INT32_MAX}};
+  for (const auto& c : good) {
+    int32_t value = 99;
+    EXPECT_TRUE(TryStrToInt(c.text, value)) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  for (const char* bad : {"", "-", "0x", "$", "0x1G", "12a", " 1", "1 ", "2147483648",
+                          "0x100000000", "1.5", "true"}) {
+    int32_t value = 99;
+    EXPECT_FALSE(TryStrToInt(bad, value)) << bad;
+    EXPECT_EQ(value, 99) << bad;
+  }
+}
+
+TEST(StrToBool, NumbersAndTheTwoWordsInAnyCase) {
+  for (const char* yes : {"true", "TRUE", "tRuE", "1", "-1", "0x10", "7"})
+    EXPECT_TRUE(StrToBool(yes)) << yes;
+  for (const char* no : {"false", "False", "0", "0x0", "$0"}) EXPECT_FALSE(StrToBool(no)) << no;
+  for (const char* bad : {"", "yes", "t", "truee", " true"}) {
+    try {
+      StrToBool(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + std::string(bad) + "' is not a valid boolean value");
+    }
+  }
+}
+
 }  // namespace

@@ -92,6 +92,51 @@ int32_t StrToInt(const std::string& text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+bool TryStrToInt(const std::string& text, int32_t& value) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  int base = 10;
+  if (text.compare(i, 1, "$") == 0) {
+    base = 16;
+    i += 1;
+  } else if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size()) return false;
+  const uint64_t limit = base == 16 ? UINT32_MAX : uint64_t{INT32_MAX} + negative;
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
+    magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+    if (magnitude > limit) return false;
+  }
+  const auto bits = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
+  value = static_cast<int32_t>(bits);
+  return true;
+}
+
+bool StrToBool(const std::string& text) {
+  int32_t number;
+  if (TryStrToInt(text, number)) return number != 0;
+  std::string lower = text;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower == "true") return true;
+  if (lower == "false") return false;
+  throw EConvertError("'" + text + "' is not a valid boolean value");
+}
+
 void RunProgram(const std::string& path) {
   const std::string folder = path.substr(0, path.find_last_of("\\:") + 1);
   if (!platform::SetCurrentFolder(folder))

@@ -21,6 +21,13 @@ std::string Trim(const std::string& line);
 // The decimal integer that text holds (an optional sign, then digits), or EConvertError.
 int32_t StrToInt(const std::string& text);
 
+// Reads text as a signed 32-bit integer: decimal, or hexadecimal after "$", "0x" or "0X" (up to
+// eight digits, taken as the bits of the number). False, value untouched, when it does not convert.
+bool TryStrToInt(const std::string& text, int32_t& value);
+
+// A truth value: a number (true unless 0), or "true" or "false" in any case; else EConvertError.
+bool StrToBool(const std::string& text);
+
 // Starts the program at path (with at least one "\") with its own folder as the current folder,
 // which stays current. Raises EInOutError when the folder cannot be made current.
 void RunProgram(const std::string& path);
