@@ -1,0 +1,365 @@
+#include "ui/Controls.h"
+
+#include <uxtheme.h>
+#include <windowsx.h>
+
+#include "ui/Forms.h"
+
+namespace {
+const char kControlProperty[] = "GlintpostControl";
+
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (TControl* control = TControl::FromHandle(window))
+    return control->WndProc(message, wParam, lParam);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+}  // namespace
+
+TBitmap::TBitmap(const char* resourceName)
+    : Bits(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), resourceName, IMAGE_BITMAP, 0,
+                                           0, LR_CREATEDIBSECTION))) {}
+
+TBitmap::TBitmap(const TBitmap& other)
+    : Bits(other.Bits ? static_cast<HBITMAP>(
+                            CopyImage(other.Bits, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))
+                      : nullptr) {}
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+  if (this != &other) {
+    TBitmap copy(other);
+    std::swap(Bits, copy.Bits);
+  }
+  return *this;
+}
+
+TBitmap::~TBitmap() {
+  if (Bits) DeleteObject(Bits);
+}
+
+SIZE TBitmap::Size() const {
+  BITMAP info{};
+  if (Bits) GetObjectA(Bits, sizeof info, &info);
+  return {info.bmWidth, info.bmHeight};
+}
+
+const char* ControlClass(const char* name, UINT style) {
+  WNDCLASSA windowClass{};
+  if (!GetClassInfoA(GetModuleHandleA(nullptr), name, &windowClass)) {
+    windowClass.style = style;
+    windowClass.lpfnWndProc = ControlProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+    windowClass.lpszClassName = name;
+    RegisterClassA(&windowClass);
+  }
+  return name;
+}
+
+TControl::TControl(TForm& owner, int left, int top, int width, int height, HWND parent)
+    : Owner(owner),
+      Parent(parent ? parent : owner.Handle()),
+      Left(left),
+      Top(top),
+      Width(width),
+      Height(height) {}
+
+TControl::~TControl() {
+  if (Wnd) {
+    RemovePropA(Wnd, kControlProperty);
+    DestroyWindow(Wnd);
+  }
+}
+
+void TControl::CreateHandle(const char* className, DWORD style, const char* text) {
+  Wnd = CreateWindowExA(0, className, text, WS_CHILD | WS_CLIPSIBLINGS | style, Left, Top, Width,
+                        Height, Parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetPropA(Wnd, kControlProperty, this);
+  // Later controls lie above earlier ones.
+  SetWindowPos(Wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TControl* TControl::FromHandle(HWND window) {
+  return static_cast<TControl*>(GetPropA(window, kControlProperty));
+}
+
+HWND TControl::ParentHandle() const { return Parent; }
+
+bool TControl::Visible() const { return (GetWindowLongA(Wnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+void TControl::SetVisible(bool visible) { ShowWindow(Wnd, visible ? SW_SHOWNA : SW_HIDE); }
+void TControl::SetEnabled(bool enabled) { EnableWindow(Wnd, enabled); }
+
+LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(Wnd, message, wParam, lParam);
+}
+
+void TControl::PaintParentBackground(HDC dc, const RECT& area) const {
+  if (HBRUSH brush = Owner.Brush()) {
+    POINT offset{0, 0};
+    MapWindowPoints(Wnd, Parent, &offset, 1);
+    SetBrushOrgEx(dc, -offset.x, -offset.y, nullptr);
+    FillRect(dc, &area, brush);
+  } else {
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  }
+}
+
+TImage::TImage(TForm& owner, int left, int top, int width, int height, bool visible)
+    : TControl(owner, left, top, width, height) {
+  CreateHandle(ControlClass("TImage"), visible ? WS_VISIBLE : 0);
+}
+
+void TImage::SetPicture(const TBitmap& picture) {
+  Shown = picture;
+  InvalidateRect(Wnd, nullptr, FALSE);
+}
+
+LRESULT TImage::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(Wnd, &paint);
+    RECT client{0, 0, Width, Height};
+    if (Shown.Empty()) {
+      PaintParentBackground(dc, client);
+    } else {
+      HDC source = CreateCompatibleDC(dc);
+      HGDIOBJ old = SelectObject(source, Shown.Handle());
+      BitBlt(dc, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
+      SelectObject(source, old);
+      DeleteDC(source);
+    }
+    EndPaint(Wnd, &paint);
+    return 0;
+  }
+  return TControl::WndProc(message, wParam, lParam);
+}
+
+TLabel::TLabel(TForm& owner, int left, int top, int width, int height, const char* caption,
+               COLORREF colour, TAlignment alignment, HFONT font)
+    : TControl(owner, left, top, width, height),
+      Colour(colour),
+      Alignment(alignment),
+      Font(font ? font : owner.Font()) {
+  CreateHandle(ControlClass("TLabel"), WS_VISIBLE, caption);
+}
+
+std::string TLabel::Caption() const {
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(Wnd)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(Wnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void TLabel::SetCaption(const std::string& text) { SetWindowTextA(Wnd, text.c_str()); }
+
+LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SETTEXT: {
+      const LRESULT result = DefWindowProcA(Wnd, message, wParam, lParam);
+      InvalidateRect(Wnd, nullptr, FALSE);
+      return result;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      // Transparent: the form's background under the label, then the text.
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(Wnd, &paint);
+      RECT client{0, 0, Width, Height};
+      PaintParentBackground(dc, client);
+      const std::string text = Caption();
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, Colour);
+      HGDIOBJ old = SelectObject(dc, Font);
+      DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &client,
+                DT_NOPREFIX | DT_SINGLELINE | (Alignment == taCenter ? DT_CENTER : DT_LEFT));
+      SelectObject(dc, old);
+      EndPaint(Wnd, &paint);
+      return 0;
+    }
+    default:
+      return TControl::WndProc(message, wParam, lParam);
+  }
+}
+
+TGauge::TGauge(TForm& owner, int left, int top, int width, int height, COLORREF bar)
+    : TControl(owner, left, top, width, height), Bar(bar) {
+  CreateHandle(ControlClass("TGauge"), WS_VISIBLE);
+}
+
+void TGauge::SetMaxValue(int32_t value) {
+  if (Gauge.SetMaxValue(value)) InvalidateRect(Wnd, nullptr, FALSE);
+}
+
+void TGauge::SetProgress(int32_t value) {
+  if (Gauge.SetProgress(value)) InvalidateRect(Wnd, nullptr, FALSE);
+}
+
+LRESULT TGauge::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GAUGE_POSITION:
+      return Gauge.Progress();
+    case WM_GAUGE_MAX:
+      return Gauge.MaxValue();
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(Wnd, &paint);
+      const int filled = Gauge.Percent() > 0 ? Width * Gauge.Percent() / 100 : 0;
+      const RECT bar{0, 0, filled, Height}, rest{filled, 0, Width, Height};
+      HBRUSH barBrush = CreateSolidBrush(Bar);
+      FillRect(dc, &bar, barBrush);
+      DeleteObject(barBrush);
+      FillRect(dc, &rest, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      EndPaint(Wnd, &paint);
+      return 0;
+    }
+    default:
+      return TControl::WndProc(message, wParam, lParam);
+  }
+}
+
+TPanel::TPanel(TForm& owner, int left, int top, int width, int height, bool visible)
+    : TControl(owner, left, top, width, height) {
+  CreateHandle(ControlClass("TPanel"), WS_CLIPCHILDREN | (visible ? WS_VISIBLE : 0));
+}
+
+LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) {
+    RECT client{0, 0, Width, Height};
+    FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
+  }
+  return TControl::WndProc(message, wParam, lParam);
+}
+
+TTimer::TTimer(TForm& owner, UINT interval, TNotifyEvent onTimer)
+    : Owner(owner), Interval(interval), OnTimer(std::move(onTimer)) {
+  SetEnabled(true);
+}
+
+TTimer::~TTimer() { SetEnabled(false); }
+
+void TTimer::SetEnabled(bool enabled) {
+  if (enabled == Enabled) return;
+  Enabled = enabled;
+  if (enabled) {
+    Id = Owner.AddTimer(this);
+    SetTimer(Owner.Handle(), Id, Interval, nullptr);
+  } else {
+    Owner.RemoveTimer(Id);
+  }
+}
+
+TSpeedButton::TSpeedButton(TForm& owner, int left, int top, int width, int height,
+                           const char* caption, COLORREF colour, HFONT font, TNotifyEvent onClick)
+    : TControl(owner, left, top, width, height),
+      Colour(colour),
+      Font(font),
+      OnClick(std::move(onClick)) {
+  CreateHandle(ControlClass("TSpeedButton"), WS_VISIBLE, caption);
+}
+
+LRESULT TSpeedButton::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      // Flat: only the caption until the pointer is over it, then a raised edge (sunken when
+      // pressed).
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(Wnd, &paint);
+      RECT client{0, 0, Width, Height};
+      PaintParentBackground(dc, client);
+      if (Hot || Down) DrawEdge(dc, &client, Down ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+      char text[64];
+      const int length = GetWindowTextA(Wnd, text, sizeof text);
+      RECT area = client;
+      if (Down) OffsetRect(&area, 1, 1);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, Colour);
+      HGDIOBJ old = SelectObject(dc, Font);
+      DrawTextA(dc, text, length, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      SelectObject(dc, old);
+      EndPaint(Wnd, &paint);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (!Hot) {
+        Hot = true;
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Wnd, 0};
+        TrackMouseEvent(&track);
+        InvalidateRect(Wnd, nullptr, FALSE);
+      }
+      return 0;
+    case WM_MOUSELEAVE:
+      Hot = false;
+      InvalidateRect(Wnd, nullptr, FALSE);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      Down = true;
+      SetCapture(Wnd);
+      InvalidateRect(Wnd, nullptr, FALSE);
+      return 0;
+    case WM_LBUTTONUP: {
+      const bool click = Down;
+      Down = false;
+      ReleaseCapture();
+      InvalidateRect(Wnd, nullptr, FALSE);
+      const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      const RECT client{0, 0, Width, Height};
+      if (click && PtInRect(&client, at)) Guarded([this] { OnClick(this); });
+      return 0;
+    }
+    default:
+      return TControl::WndProc(message, wParam, lParam);
+  }
+}
+
+TColouredControl::TColouredControl(TForm& owner, int left, int top, int width, int height,
+                                   COLORREF background, COLORREF text)
+    : TControl(owner, left, top, width, height), Brush(CreateSolidBrush(background)), Text(text) {}
+
+TColouredControl::~TColouredControl() { DeleteObject(Brush); }
+
+HBRUSH TColouredControl::CtlColor(HDC dc) {
+  SetTextColor(dc, Text);
+  LOGBRUSH colour;
+  GetObjectA(Brush, sizeof colour, &colour);
+  SetBkColor(dc, colour.lbColor);
+  return Brush;
+}
+
+TComboBox::TComboBox(TForm& owner, int left, int top, int width, int height,
+                     const std::vector<const char*>& items, HFONT font)
+    : TColouredControl(owner, left, top, width, height, RGB(47, 60, 83), RGB(202, 202, 202)) {
+  // The height of a combo box window includes its drop-down list.
+  Height = height + 13 * static_cast<int>(items.size()) + 4;
+  CreateHandle("COMBOBOX", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
+  SetWindowTheme(Wnd, L"", L"");  // themed lists ignore the colours
+  SendMessageA(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  for (const char* item : items) SendMessageA(Wnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendMessageA(Wnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 13);
+  SendMessageA(Wnd, CB_SETITEMHEIGHT, 0, 13);
+}
+
+int TComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(Wnd, CB_GETCURSEL, 0, 0)); }
+
+void TComboBox::SetItemIndex(int index) {
+  SendMessageA(Wnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+TCheckBox::TCheckBox(TForm& owner, int left, int top, int width, int height, const char* caption,
+                     HFONT font)
+    : TColouredControl(owner, left, top, width, height, RGB(34, 53, 83), RGB(202, 202, 202)) {
+  CreateHandle("BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, caption);
+  SetWindowTheme(Wnd, L"", L"");
+  SendMessageA(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+bool TCheckBox::Checked() const { return SendMessageA(Wnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TCheckBox::SetChecked(bool checked) {
+  SendMessageA(Wnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}

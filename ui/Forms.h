@@ -1,0 +1,88 @@
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <map>
+#include <string>
+
+#include "util/Object.h"
+
+class TTimer;
+
+// The program as a whole: its title (shown on the task bar button and every error box), the
+// hidden window that owns the forms and carries that button, and the message loop.
+class TApplication {
+ public:
+  // Sets up COM on this thread (the window thread) and the owner window.
+  void Initialize();
+  const std::string& Title() const { return TitleText; }
+  void SetTitle(const std::string& title);
+  HWND Handle() const { return Window; }
+  // Runs the message loop until the main form closes.
+  void Run();
+  // The error box of a handler that raised: the message with a final ".", the title, an icon.
+  void ShowException(const std::exception& error) const;
+  // Lets the loop give keyboard navigation to a window's controls (tab between them).
+  void SetDialog(HWND dialog) { Dialog = dialog; }
+
+ private:
+  std::string TitleText;
+  HWND Window = nullptr;
+  HWND Dialog = nullptr;
+};
+
+extern TApplication Application;
+
+// Runs a handler; an error it raises is reported in the error box and the program goes on.
+template <typename Handler>
+void Guarded(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    Application.ShowException(error);
+  }
+}
+
+// A borderless top-level window laid out in pixels: font "MS Sans Serif" of 11 pixels, a brush
+// that paints its background, its children's notifications passed on to them.
+class TForm : public TObject {
+ public:
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+  ~TForm() override;
+
+  HWND Handle() const { return Wnd; }
+  HFONT Font() const { return NormalFont; }
+  HFONT BoldFont() const { return Bold; }
+  HBRUSH Brush() const { return Background; }
+  // The form owns the brush from then on.
+  void SetBrush(HBRUSH brush);
+  void Show();
+  void Hide();
+  void Close();
+  void SetEnabled(bool enabled);
+  void CentreOnScreen();
+  void CentreOver(const TForm& other);
+  UINT AddTimer(TTimer* timer);
+  void RemoveTimer(UINT id);
+
+ protected:
+  // Creates the window (hidden) of the given class, with the given caption and client size.
+  TForm(const char* className, const char* caption, int clientWidth, int clientHeight);
+  virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // The window's own mouse events; x and y in client coordinates.
+  virtual void MouseDown(int /*button*/, int /*x*/, int /*y*/) {}
+  virtual void MouseMove(int /*x*/, int /*y*/) {}
+  virtual void MouseUp(int /*button*/, int /*x*/, int /*y*/) {}
+
+ private:
+  static LRESULT CALLBACK Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND Wnd = nullptr;
+  HFONT NormalFont;
+  HFONT Bold;
+  HBRUSH Background = nullptr;
+  std::map<UINT, TTimer*> Timers;
+  UINT NextTimer = 1;
+};

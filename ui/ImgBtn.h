@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/Controls.h"
+
+// The mouse message as the button's events receive it.
+struct TWMMouse {
+  UINT Msg;
+  UINT Keys;
+  int16_t XPos;
+  int16_t YPos;
+  LRESULT Result;
+};
+
+// The enter and leave notifications, in the message record's shape with every other field zero.
+constexpr UINT CM_MOUSEENTER_ID = 0xB013;
+constexpr UINT CM_MOUSELEAVE_ID = 0xB014;
+
+using TOnMouseEvent = std::function<void(TWMMouse& Msg)>;
+
+// A picture that swaps between three pictures: Pic at rest, PicUp while the pointer is over it,
+// PicDown while it is pressed as well; with events for enter, leave, press and release.
+class TImgBtn : public TImage {
+ public:
+  TImgBtn(TForm& owner, int left, int top, int width, int height);
+
+  const TBitmap& Pic() const { return PicRest; }
+  const TBitmap& PicDown() const { return PicPressed; }
+  const TBitmap& PicUp() const { return PicHover; }
+  // Writing Pic shows it at once; the other two take effect at the next event that shows them.
+  void SetPic(const TBitmap& picture);
+  void SetPicDown(const TBitmap& picture) { PicPressed = picture; }
+  void SetPicUp(const TBitmap& picture) { PicHover = picture; }
+
+  bool Hovered = false;
+  bool Pressed = false;
+  TOnMouseEvent OnMouseEnter;
+  TOnMouseEvent OnMouseLeave;
+  TOnMouseEvent OnMouseDown;
+  TOnMouseEvent OnMouseUp;
+  TNotifyEvent OnClick;
+  // False: a plain picture that still reports clicks.
+  bool Supported = true;
+
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void MouseEnter();
+  void MouseLeave();
+  void LeftButtonDown(TWMMouse& message);
+  void LeftButtonUp(TWMMouse& message);
+  // Tracks the pointer coming over the control and leaving it, also while it holds the capture.
+  void TrackPointer(int x, int y);
+
+  TBitmap PicRest;
+  TBitmap PicHover;
+  TBitmap PicPressed;
+  bool ClickBegun = false;
+  bool LeaveTracked = false;
+};

@@ -1,0 +1,65 @@
+#include "ui/Skin.h"
+
+#include "ui/SkinRegion.h"
+
+std::vector<uint8_t> BitmapRows(const TBitmap& picture, int32_t& stride) {
+  const SIZE size = picture.Size();
+  stride = (size.cx * 3 + 3) & ~3;
+  std::vector<uint8_t> rows(static_cast<size_t>(stride) * static_cast<size_t>(size.cy));
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size.cx;
+  info.bmiHeader.biHeight = -size.cy;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  GetDIBits(screen, picture.Handle(), 0, static_cast<UINT>(size.cy), rows.data(), &info,
+            DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  return rows;
+}
+
+HRGN SkinRegion(const TBitmap& picture) {
+  const SIZE size = picture.Size();
+  int32_t stride = 0;
+  const std::vector<uint8_t> rows = BitmapRows(picture, stride);
+  const std::vector<TSkinRect> rects = SkinRectangles(rows.data(), size.cx, size.cy, stride);
+  // One region from all rectangles at once, rather than one region operation per key pixel.
+  std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+  auto* header = reinterpret_cast<RGNDATAHEADER*>(data.data());
+  header->dwSize = sizeof(RGNDATAHEADER);
+  header->iType = RDH_RECTANGLES;
+  header->nCount = static_cast<DWORD>(rects.size());
+  header->rcBound = {0, 0, size.cx, size.cy};
+  auto* out = reinterpret_cast<RECT*>(data.data() + sizeof(RGNDATAHEADER));
+  for (size_t i = 0; i < rects.size(); ++i)
+    out[i] = {rects[i].Left, rects[i].Top, rects[i].Right, rects[i].Bottom};
+  return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                         reinterpret_cast<const RGNDATA*>(data.data()));
+}
+
+void TSkinForm::ApplySkinShape(const TBitmap& picture) {
+  SetBrush(CreatePatternBrush(picture.Handle()));
+  // The window owns the region from here on.
+  SetWindowRgn(Handle(), SkinRegion(picture), TRUE);
+}
+
+void TSkinForm::FormMouseDown(TObject*, int, int X, int Y) {
+  Dragging = true;
+  DragX = X;
+  DragY = Y;
+}
+
+void TSkinForm::FormMouseMove(TObject*, int X, int Y) {
+  if (!Dragging) return;
+  RECT window;
+  GetWindowRect(Handle(), &window);
+  SetWindowPos(Handle(), nullptr, window.left + X - DragX, window.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(Handle(), &window);
+  SetWindowPos(Handle(), nullptr, window.left, window.top + Y - DragY, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TSkinForm::FormMouseUp(TObject*, int, int, int) { Dragging = false; }

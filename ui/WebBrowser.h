@@ -1,0 +1,33 @@
+#pragma once
+
+#include <windows.h>
+
+#include <oaidl.h>
+
+#include <memory>
+#include <string>
+
+#include "ui/Controls.h"
+
+struct IWebBrowser2;
+
+// The system's web browser control, hosted in a window of our own inside a parent control.
+class TWebBrowser : public TControl {
+ public:
+  TWebBrowser(TForm& owner, const TControl& parent, int left, int top, int width, int height);
+  ~TWebBrowser() override;
+
+  // Starts loading url; raises when the control does not take the request.
+  void Navigate(const std::string& url);
+  // Fired when the control reports a completed navigation.
+  TNotifyEvent OnNavigateComplete2;
+  // Where the control's events arrive (DWebBrowserEvents2).
+  IDispatch* Events() const;
+
+ private:
+  class Site;
+  Site* Host = nullptr;  // reference-counted; released in the destructor
+  IWebBrowser2* Browser = nullptr;
+  IOleObject* Object = nullptr;
+  DWORD Cookie = 0;
+};
