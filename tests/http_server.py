@@ -47,11 +47,11 @@ def write_atomically(path, text):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, root, log, handler):
+    def __init__(self, root, log, handler, port=0):
         self.root = root
         self.log = log
         self.log_lock = threading.Lock()
-        super().__init__(("127.0.0.1", 0), handler)
+        super().__init__(("127.0.0.1", port), handler)
 
     def server_bind(self):
         # HTTPServer.server_bind asks the resolver for our name, which can stall without DNS.
@@ -201,6 +201,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--root", required=True, help="folder to serve")
     parser.add_argument("--state", required=True, help="folder for port, pid and requests.log")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on (default: any free)")
     args = parser.parse_args()
 
     root = os.path.realpath(args.root)
@@ -215,7 +216,7 @@ def main():
     signal.signal(signal.SIGINT, stop)
 
     with open(os.path.join(args.state, "requests.log"), "a", encoding="utf-8") as log:
-        with Server(root, log, Handler) as server:
+        with Server(root, log, Handler, args.port) as server:
             write_atomically(os.path.join(args.state, "pid"), f"{os.getpid()}\n")
             write_atomically(os.path.join(args.state, "port"), f"{server.server_port}\n")
             server.serve_forever()

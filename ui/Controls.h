@@ -15,6 +15,12 @@ class TBitmap {
  public:
   TBitmap() = default;
   explicit TBitmap(const char* resourceName);
+  // Takes ownership of a bitmap made elsewhere.
+  static TBitmap Adopt(HBITMAP bits) {
+    TBitmap picture;
+    picture.Bits = bits;
+    return picture;
+  }
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
   ~TBitmap();

@@ -37,6 +37,7 @@ void TApplication::Run() {
 }
 
 void TApplication::ShowException(const std::exception& error) const {
+  if (OnException) return OnException(error);
   std::string text = error.what();
   if (!text.empty() && text.back() != '.') text += '.';
   MessageBoxA(GetActiveWindow(), text.c_str(), TitleText.c_str(), MB_OK | MB_ICONERROR);

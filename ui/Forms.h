@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -23,6 +24,8 @@ class TApplication {
   void Run();
   // The error box of a handler that raised: the message with a final ".", the title, an icon.
   void ShowException(const std::exception& error) const;
+  // When set, takes the place of the error box.
+  std::function<void(const std::exception&)> OnException;
   // Lets the loop give keyboard navigation to a window's controls (tab between them).
   void SetDialog(HWND dialog) { Dialog = dialog; }
 

@@ -34,16 +34,9 @@ class TFMain : public TSkinForm, public IUpdateWindow {
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void FormCreate(TObject* Sender);
-  void Timer1Timer(TObject* Sender);
-  void ImgBtn1Click(TObject* Sender);
-  void ImgBtn2Click(TObject* Sender);
-  void ImgBtn3Click(TObject* Sender);
-  void ImgBtn4Click(TObject* Sender);
-  void WebBrowser1NavigateComplete2(TObject* Sender);
-  void StartRun(bool fullCheck);
-
   platform::HandOver Hand;  // of this thread, the window thread
+
+ public:
   // In creation order: later ones lie above earlier ones.
   TImage Image1;
   TGauge Gauge1;
@@ -61,6 +54,16 @@ class TFMain : public TSkinForm, public IUpdateWindow {
   TPanel Panel1;
   TWebBrowser WebBrowser1;
   TTimer Timer1;
+
+ private:
+  void FormCreate(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  void ImgBtn1Click(TObject* Sender);
+  void ImgBtn2Click(TObject* Sender);
+  void ImgBtn3Click(TObject* Sender);
+  void ImgBtn4Click(TObject* Sender);
+  void WebBrowser1NavigateComplete2(TObject* Sender);
+  void StartRun(bool fullCheck);
 };
 
 // Places a shortcut to this program on the user's desktop; nothing when Name is empty.

@@ -37,9 +37,9 @@ void AskForStandardsMode() {
 // The container side of the control: its client site, in-place site and frame, and the sink of
 // its events.
 class TWebBrowser::Site final : public IOleClientSite,
-                          public IOleInPlaceSite,
-                          public IOleInPlaceFrame,
-                          public IDispatch {
+                                public IOleInPlaceSite,
+                                public IOleInPlaceFrame,
+                                public IDispatch {
  public:
   Site(HWND window, TWebBrowser& owner) : Window(window), Owner(owner) {}
 

@@ -1,0 +1,364 @@
+// The launcher's windows and controls, for real under Wine on a virtual display.
+#include <windows.h>
+
+#include <exdispid.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SkinPerPixel.h"
+#include "TestFiles.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "ui/Frm2.h"
+#include "ui/ImgBtn.h"
+#include "ui/Revision.h"
+#include "ui/Skin.h"
+#include "ui/UnitMain.h"
+#include "util/Exceptions.h"
+
+namespace {
+
+class TTestForm : public TForm {
+ public:
+  TTestForm() : TForm("TTestForm", "Test", 300, 200) { Show(); }
+};
+
+// Runs the window messages that are waiting.
+void Pump() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+// A 24-bit picture in one colour, with the given pixels in the key colour.
+TBitmap SolidPicture(int width, int height, COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP bits = CreateCompatibleBitmap(screen, width, height);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, bits);
+  HBRUSH brush = CreateSolidBrush(colour);
+  RECT all{0, 0, width, height};
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return TBitmap::Adopt(bits);
+}
+
+COLORREF FirstPixel(const TBitmap& picture) {
+  int32_t stride = 0;
+  const std::vector<uint8_t> rows = BitmapRows(picture, stride);
+  return RGB(rows[2], rows[1], rows[0]);
+}
+
+TEST(SkinShape, EqualsThePlainPerPixelOutline) {
+  for (const char* name : {"BACKGROUND", "SETTINGS"}) {
+    const TBitmap picture(name);
+    ASSERT_FALSE(picture.Empty()) << name;
+    HRGN fast = SkinRegion(picture), plain = SkinRegionPerPixel(picture.Handle());
+    EXPECT_TRUE(EqualRgn(fast, plain)) << name;
+    EXPECT_FALSE(PtInRegion(fast, 0, 0)) << name;
+    DeleteObject(fast);
+    DeleteObject(plain);
+  }
+  // Crafted: key pixels inside the picture, one bit away from the key, only (0, 0).
+  TBitmap crafted = SolidPicture(40, 30, RGB(10, 20, 30));
+  {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, crafted.Handle());
+    for (const POINT p : {POINT{0, 0}, POINT{5, 5}, POINT{6, 5}, POINT{39, 29}, POINT{20, 0}})
+      SetPixel(dc, p.x, p.y, RGB(255, 0, 255));
+    SetPixel(dc, 7, 5, RGB(255, 0, 254));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  HRGN fast = SkinRegion(crafted), plain = SkinRegionPerPixel(crafted.Handle());
+  EXPECT_TRUE(EqualRgn(fast, plain));
+  EXPECT_FALSE(PtInRegion(fast, 5, 5));
+  EXPECT_TRUE(PtInRegion(fast, 7, 5));
+  DeleteObject(fast);
+  DeleteObject(plain);
+}
+
+// The button's pictures are one colour each, so the shown one is told by its first pixel.
+struct ImgBtnTest : testing::Test {
+  ImgBtnTest() : Button(Form, 10, 10, 50, 40) {
+    Button.SetPic(SolidPicture(50, 40, kRest));
+    Button.SetPicUp(SolidPicture(50, 40, kUp));
+    Button.SetPicDown(SolidPicture(50, 40, kDown));
+    Button.OnMouseEnter = [this](TWMMouse&) { Log += "enter "; };
+    Button.OnMouseLeave = [this](TWMMouse&) { Log += "leave "; };
+    Button.OnMouseDown = [this](TWMMouse& m) { Log += "down" + std::to_string(m.XPos) + " "; };
+    Button.OnMouseUp = [this](TWMMouse&) { Log += "up "; };
+    Button.OnClick = [this](TObject*) { Log += "click(" + Shown() + ") "; };
+    // Keep the real pointer on the button, so that the system's own leave tracking agrees.
+    POINT centre{35, 30};
+    ClientToScreen(Form.Handle(), &centre);
+    SetCursorPos(centre.x, centre.y);
+    Pump();
+  }
+  void Send(UINT message, int x, int y, WPARAM keys = 0) {
+    SendMessageA(Button.Handle(), message, keys, MAKELPARAM(x, y));
+  }
+  std::string Shown() const {
+    const COLORREF c = FirstPixel(Button.Picture());
+    return c == kRest ? "Pic" : c == kUp ? "PicUp" : c == kDown ? "PicDown" : "?";
+  }
+  static constexpr COLORREF kRest = RGB(10, 10, 10), kUp = RGB(200, 200, 200),
+                            kDown = RGB(90, 90, 90);
+  TTestForm Form;
+  TImgBtn Button;
+  std::string Log;
+};
+
+TEST_F(ImgBtnTest, AClickShowsThePicturesInTurnAndClicksBeforeReturningToPicUp) {
+  EXPECT_EQ(Shown(), "Pic");
+  Send(WM_MOUSEMOVE, 5, 5);
+  EXPECT_EQ(Shown(), "PicUp");
+  Send(WM_LBUTTONDOWN, 6, 7, MK_LBUTTON);
+  EXPECT_TRUE(Button.Pressed);
+  EXPECT_EQ(Shown(), "PicDown");
+  Send(WM_LBUTTONUP, 6, 7);
+  EXPECT_EQ(Shown(), "PicUp");
+  EXPECT_FALSE(Button.Pressed);
+  EXPECT_EQ(Log, "enter down6 click(PicDown) up ");
+}
+
+TEST_F(ImgBtnTest, PressMoveOffAndReleaseOutsideGivesNoClick) {
+  Send(WM_MOUSEMOVE, 5, 5);
+  Send(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  Send(WM_MOUSEMOVE, 80, 5, MK_LBUTTON);  // captured: moves outside still arrive
+  EXPECT_EQ(Shown(), "Pic");
+  Send(WM_MOUSEMOVE, 5, 6, MK_LBUTTON);
+  EXPECT_EQ(Shown(), "PicDown");
+  Send(WM_MOUSEMOVE, 80, 5, MK_LBUTTON);
+  Send(WM_LBUTTONUP, 80, 5);
+  EXPECT_EQ(Shown(), "Pic");
+  EXPECT_FALSE(Button.Pressed);
+  EXPECT_EQ(Log, "enter down5 leave enter leave up ");
+}
+
+TEST_F(ImgBtnTest, ArrivingWithTheButtonHeldElsewhereShowsPicUp) {
+  Send(WM_MOUSEMOVE, 5, 5, MK_LBUTTON);
+  EXPECT_EQ(Shown(), "PicUp");
+}
+
+TEST_F(ImgBtnTest, OtherButtonsAndDoubleClicks) {
+  Send(WM_MOUSEMOVE, 5, 5);
+  Send(WM_RBUTTONDOWN, 5, 5);
+  Send(WM_RBUTTONUP, 5, 5);
+  Send(WM_MBUTTONDOWN, 5, 5);
+  EXPECT_EQ(Log, "enter ");
+  Send(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  Send(WM_LBUTTONUP, 5, 5);
+  Send(WM_LBUTTONDBLCLK, 5, 5, MK_LBUTTON);
+  EXPECT_EQ(Shown(), "PicUp");
+  EXPECT_FALSE(Button.Pressed);
+  Send(WM_LBUTTONUP, 5, 5);
+  EXPECT_EQ(Log, "enter down5 click(PicDown) up up ");
+  EXPECT_EQ(Shown(), "PicUp");
+}
+
+TEST_F(ImgBtnTest, UnsupportedKeepsItsPictureButStillClicks) {
+  Button.Supported = false;
+  Send(WM_MOUSEMOVE, 5, 5);
+  Send(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  Send(WM_LBUTTONUP, 5, 5);
+  EXPECT_EQ(Shown(), "Pic");
+  EXPECT_EQ(Log, "click(Pic) ");
+}
+
+TEST_F(ImgBtnTest, HiddenUnderThePointerItShowsPicWhenShownAgain) {
+  Send(WM_MOUSEMOVE, 5, 5);
+  Button.SetVisible(false);
+  Button.SetVisible(true);
+  EXPECT_EQ(Shown(), "Pic");
+  EXPECT_FALSE(Button.Hovered);
+}
+
+TEST(Gauge, AnswersItsPositionAndMaximumToOtherProcesses) {
+  TTestForm form;
+  TGauge gauge(form, 0, 0, 100, 5, RGB(1, 2, 3));
+  gauge.SetMaxValue(5000);
+  gauge.SetProgress(1234);
+  EXPECT_EQ(SendMessageA(gauge.Handle(), WM_GAUGE_POSITION, 0, 0), 1234);
+  EXPECT_EQ(SendMessageA(gauge.Handle(), WM_GAUGE_MAX, 0, 0), 5000);
+  gauge.SetMaxValue(1000);  // lowering the maximum lowers the position
+  EXPECT_EQ(SendMessageA(gauge.Handle(), WM_GAUGE_POSITION, 0, 0), 1000);
+  EXPECT_THROW(gauge.SetMaxValue(-1), EInvalidOperation);
+}
+
+// The revision value under a key of the test's own.
+struct RevisionTest : testing::Test {
+  RevisionTest() { RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + Server).c_str()); }
+  ~RevisionTest() override { RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + Server).c_str()); }
+  void Store(DWORD type, const void* data, DWORD size) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, ("Software\\" + Server + "\\Updater").c_str(), 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "Revision", 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+  }
+  DWORD StoredType() {
+    DWORD type = 0;
+    RegGetValueA(HKEY_CURRENT_USER, ("Software\\" + Server + "\\Updater").c_str(), "Revision",
+                 RRF_RT_ANY, &type, nullptr, nullptr);
+    return type;
+  }
+  std::string Server = "GlintpostRevisionTest";
+};
+
+TEST_F(RevisionTest, MissingValueReadsMinusOneAndTheKeyIsCreatedEmpty) {
+  EXPECT_EQ(ReadRevision(Server), -1);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, ("Software\\" + Server).c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD subkeys = 1, values = 1;
+  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                   nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  EXPECT_EQ(subkeys + values, 0u);
+  WriteRevision(Server, 42);
+  EXPECT_EQ(StoredType(), static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(ReadRevision(Server), 42);
+}
+
+TEST_F(RevisionTest, TextStaysText) {
+  for (const auto& [text, value] : std::vector<std::pair<std::string, int32_t>>{
+           {"12", 12}, {"$1F", 31}, {"0x10", 16}, {"-3", -3}, {"twelve", -1}, {"", -1}}) {
+    Store(REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+    EXPECT_EQ(ReadRevision(Server), value) << text;
+  }
+  Store(REG_SZ, "12", 3);
+  WriteRevision(Server, 13);
+  EXPECT_EQ(StoredType(), static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(ReadRevision(Server), 13);
+}
+
+TEST_F(RevisionTest, OtherTypesRaise) {
+  const char bytes[8] = {};
+  for (const auto& [size, message] : std::vector<std::pair<DWORD, std::string>>{
+           {8, "Failed to get data for 'Revision'"}, {4, "Invalid data type for 'Revision'"}}) {
+    Store(REG_BINARY, bytes, size);
+    try {
+      ReadRevision(Server);
+      ADD_FAILURE() << size;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+// The settings window over an option file in a folder of the test's own.
+struct SettingsTest : testing::Test {
+  SettingsTest() : Saved(platform::CurrentFolder()) {
+    CreateDirectoryA((Dir / "system").c_str(), nullptr);
+    Application.OnException = [this](const std::exception& e) { Errors += e.what(); };
+    platform::SetCurrentFolder(Dir / "");
+  }
+  ~SettingsTest() override {
+    platform::SetCurrentFolder(Saved);
+    Application.OnException = nullptr;
+  }
+  void WriteOptions(const std::string& text) { WriteFileBytes(Dir / "system\\option.ini", text); }
+  std::string Read(const char* section, const char* key) {
+    char text[256];
+    GetPrivateProfileStringA(section, key, "<none>", text, sizeof text,
+                             (Dir / "system\\option.ini").c_str());
+    return text;
+  }
+  ScratchDir Dir;
+  std::string Saved;
+  std::string Errors;
+  TTestForm Main;
+};
+
+TEST_F(SettingsTest, LoadsSelectionsFromTheOptionFileAndApplyWritesThemBack) {
+  const struct {
+    const char* Options;
+    int Resolution, Colour, Rate;
+    bool LowDetail, FullScreen;
+    int Loot;
+    const char *X, *Y, *Bits, *Refresh, *Looting;
+  } cases[] = {
+      {"[Video]\nGamePlayViewportX=1000\nGamePlayViewportY=400\nColorBits=24\nRefreshRate=0x3C\n"
+       "StartupFullScreen=1\n[Game]\nPartyLooting=7\n",
+       1, -1, 0, true, true, -1, "800", "600", "16", "60", "-1"},
+      {"[Video]\nGamePlayViewportX=1920\nGamePlayViewportY=1080\nColorBits=32\n"
+       "IsKeepMinFrameRate=FALSE\nStartupFullScreen=TRUE\n[Game]\nPartyLooting=3\n",
+       -1, 0, -1, false, true, 3, "1920", "1080", "32", "<none>", "3"},
+      {"[Other]\nkeep=me\n", -1, -1, -1, true, false, 0, "<none>", "<none>", "16", "<none>", "0"},
+  };
+  for (const auto& c : cases) {
+    WriteOptions(c.Options);
+    TForm1 settings(Main);
+    EXPECT_EQ(settings.ComboBox1.ItemIndex(), c.Resolution) << c.Options;
+    EXPECT_EQ(settings.ComboBox2.ItemIndex(), c.Colour) << c.Options;
+    EXPECT_EQ(settings.ComboBox3.ItemIndex(), c.Rate) << c.Options;
+    EXPECT_EQ(settings.CheckBox1.Checked(), c.LowDetail) << c.Options;
+    EXPECT_EQ(settings.CheckBox2.Checked(), c.FullScreen) << c.Options;
+    EXPECT_EQ(settings.ComboBox4.ItemIndex(), c.Loot) << c.Options;
+    EXPECT_TRUE(settings.CheckBox3.Checked());
+    settings.SpeedButton1Click(&settings);
+    EXPECT_EQ(Read("Video", "GamePlayViewportX"), c.X) << c.Options;
+    EXPECT_EQ(Read("Video", "GamePlayViewportY"), c.Y) << c.Options;
+    EXPECT_EQ(Read("Video", "ColorBits"), c.Bits) << c.Options;
+    EXPECT_EQ(Read("Video", "RefreshRate"), c.Refresh) << c.Options;
+    EXPECT_EQ(Read("Game", "PartyLooting"), c.Looting) << c.Options;
+  }
+  EXPECT_EQ(Read("Other", "keep"), "me");
+  EXPECT_EQ(Errors, "");
+}
+
+TEST_F(SettingsTest, ABadTruthValueStopsLoadingWithItsMessage) {
+  WriteOptions("[Video]\nIsKeepMinFrameRate=yes\nStartupFullScreen=1\n[Game]\nPartyLooting=2\n");
+  TForm1 settings(Main);
+  EXPECT_EQ(Errors, "'yes' is not a valid boolean value");
+  EXPECT_FALSE(settings.CheckBox2.Checked());
+  EXPECT_EQ(settings.ComboBox4.ItemIndex(), -1);
+  EXPECT_FALSE(settings.CheckBox3.Checked());
+}
+
+TEST_F(SettingsTest, WithoutAnOptionFileApplyWritesNothingAndCancelNeverWrites) {
+  TForm1 settings(Main);
+  EXPECT_TRUE(settings.CheckBox1.Checked());
+  EXPECT_EQ(settings.ComboBox4.ItemIndex(), 0);
+  Main.SetEnabled(false);
+  settings.Show();
+  settings.SpeedButton1Click(&settings);
+  EXPECT_FALSE(platform::FileExists(Dir / "system\\option.ini"));
+  EXPECT_TRUE(IsWindowEnabled(Main.Handle()));
+  EXPECT_FALSE(IsWindowVisible(settings.Handle()));
+  WriteOptions("[Video]\nColorBits=32\n");
+  settings.ComboBox2.SetItemIndex(1);
+  settings.SpeedButton2Click(&settings);
+  EXPECT_EQ(Read("Video", "ColorBits"), "32");
+  EXPECT_EQ(settings.ComboBox2.ItemIndex(), 1);
+}
+
+TEST(MainWindow, ACompletedNavigationRevealsTheNewsPanelAndItsFrame) {
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
+  TFMain window;
+  window.Timer1.SetEnabled(false);  // no start-up run here
+  EXPECT_EQ(window.InstalledRevision, -1);
+  EXPECT_EQ(window.Label3.Caption(), "Loading...");
+  EXPECT_FALSE(window.Panel1.Visible());
+  DISPPARAMS none{};
+  window.WebBrowser1.Events()->Invoke(DISPID_NAVIGATECOMPLETE2, IID_NULL, 0, DISPATCH_METHOD, &none,
+                                      nullptr, nullptr, nullptr);
+  for (const TControl* shown : std::initializer_list<const TControl*>{
+           &window.Panel1, &window.Image2, &window.Image3, &window.Image4})
+    EXPECT_TRUE(shown->Visible());
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(window.Handle(), region), COMPLEXREGION);
+  EXPECT_FALSE(PtInRegion(region, 0, 0));
+  DeleteObject(region);
+}
+
+}  // namespace
