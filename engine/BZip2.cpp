@@ -43,6 +43,7 @@ TBZDecompressionStream::~TBZDecompressionStream() { BZ2_bzDecompressEnd(&StreamR
 void TBZDecompressionStream::Setup() {
   StreamRec.next_in = InBuffer;
   StreamRec.avail_in = 0;
+  StreamEnded = false;
   const int result = BZ2_bzDecompressInit(&StreamRec, 0, 0);
   if (result < 0) throw EBZDecompressionError(ErrorText(result));
 }
@@ -66,6 +67,7 @@ int32_t TBZDecompressionStream::Read(void* Buffer, int32_t Count) {
     }
     const int result = BZ2_bzDecompress(&StreamRec);
     if (result < 0) throw EBZCompressionError(ErrorText(result));
+    if (result == BZ_STREAM_END) StreamEnded = true;
     DoDecodeStep(this);
   }
   return Count;

@@ -55,8 +55,13 @@ class TBZDecompressionStream : public TCustomBZip2Stream {
   // Supported: reading the position (0 from the current position), rewinding (0 from the
   // beginning) and moving forward by reading; anything else raises.
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  // True once the end of the compressed stream has been read: a package cut short reads to the
+  // end of Source without an error, but never gets there.
+  bool Ended() const { return StreamEnded; }
 
  private:
   void Setup();
   int64_t Produced() const;
+
+  bool StreamEnded = false;
 };

@@ -150,6 +150,19 @@ TEST_F(DecompressionTest, APackageCutShortGivesTheCompleteBlocksOnly) {
   EXPECT_TRUE(ReadAll(*stream) == original);
 }
 
+TEST_F(DecompressionTest, EndedTellsAWholeStreamFromOneCutShort) {
+  const std::string package = Compress(PseudoRandomBytes(50000, 9));
+  for (size_t cut : {size_t{0}, size_t{1}, package.size() / 2}) {
+    auto stream = Open(package.substr(0, package.size() - cut));
+    ReadAll(*stream);
+    EXPECT_EQ(stream->Ended(), cut == 0) << cut;
+  }
+  auto stream = Open(package);
+  ReadAll(*stream);
+  stream->Seek(0, soBeginning);
+  EXPECT_FALSE(stream->Ended()) << "after a rewind";
+}
+
 TEST_F(DecompressionTest, DecodeStepsReportTheSourceInPiecesOfTheBuffer) {
   const std::string package = Compress(PseudoRandomBytes(150000, 6));
   ASSERT_GT(package.size(), 131072u);

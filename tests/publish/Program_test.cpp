@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "tests/publish/PublishFixture.h"
+
+namespace {
+
+class ProgramTest : public PublishTest {
+ protected:
+  void SetUp() override {
+    Put("a.dat", "a");
+    Put("data/b.dat", std::string(100000, 'b'));
+  }
+
+  std::string BuildArguments() { return "build '" + Release() + "' '" + Patch() + "'"; }
+};
+
+TEST_F(ProgramTest, HelpNamesTheCodePageAndTheExitCodes) {
+  const ToolRun run = RunTool(Dir, "--help");
+  EXPECT_EQ(run.Status, 0);
+  for (const char* text :
+       {"build RELEASE_DIR PATCH_DIR", "verify PATCH_DIR_OR_URL", "Windows-1252", "--code-page N",
+        "Exit status: 0 all is well; 1 "
+        "problems found",
+        "2 usage or I/O error"})
+    EXPECT_NE(run.Out.find(text), std::string::npos) << text;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(RunTool(Dir, "--version").Out, "glintpost-publish 0.1.0\n");
+}
+
+TEST_F(ProgramTest, ExitStatusAndMessagesTellWhatHappened) {
+  const struct {
+    const char* what;
+    std::string arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"usage", BuildArguments() + " --block-size 0", 2, "",
+       "glintpost-publish: --block-size takes a number from 1 to 9, not \"0\"\n"
+       "glintpost-publish: see glintpost-publish --help\n"},
+      {"published", BuildArguments(), 0,
+       "revision 1: 2 files, 2 packed afresh, 0 packages removed\n", ""},
+      {"quiet", BuildArguments() + " --quiet", 0, "", ""},
+      {"warning", BuildArguments() + " --critical '*.exe'", 0,
+       "revision 3: 2 files, 0 packed afresh, 0 packages removed\n",
+       "glintpost-publish: warning: --critical *.exe matches no file\n"},
+      {"verified", "verify '" + Patch() + "'", 0, "2 packages checked, 0 problems\n", ""},
+      {"no folder", "verify '" + (Dir / "nowhere") + "'", 2, "",
+       "glintpost-publish: PATCH_DIR \"" + (Dir / "nowhere") + "\" is no folder\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunTool(Dir, c.arguments);
+    EXPECT_EQ(run.Status, c.status) << c.what;
+    EXPECT_EQ(run.Out, c.out) << c.what;
+    EXPECT_EQ(run.Err, c.err) << c.what;
+  }
+}
+
+TEST_F(ProgramTest, ProblemsFoundGiveStatusOne) {
+  ASSERT_EQ(RunTool(Dir, BuildArguments()).Status, 0);
+  WriteFileBytes(Patch() + "/a.dat.bz2", "");
+  ToolRun run = RunTool(Dir, "verify '" + Patch() + "' --quiet");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "glintpost-publish: a.dat: the package has 0 bytes, the list says " +
+                         std::to_string(Compress("a").size()) + "\n" +
+                         "glintpost-publish: a.dat: the package is no clean bzip2 stream: the "
+                         "package ends before its bzip2 stream does\n");
+  Put("CON", "x");
+  run = RunTool(Dir, BuildArguments());
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "glintpost-publish: CON: \"CON\" is no plain name for Windows (a device name such "
+            "as CON or lpt1.txt, an ending dot or space, or a \":\")\n"
+            "glintpost-publish: nothing was published\n");
+}
+
+TEST_F(ProgramTest, AProgressLineOnlyOnATerminal) {
+  // script runs the tool on a pseudo-terminal and copies what it shows to its own output.
+  const std::string shown = Dir / "shown";
+  EXPECT_EQ(Shell("script -qec \"'" + FolderFromEnvironment("GLINTPOST_PUBLISH") + "' " +
+                  BuildArguments() + "\" /dev/null </dev/null >'" + shown + "'"),
+            0);
+  const std::string out = ReadFileBytes(shown);
+  EXPECT_NE(out.find("\r2/2 files   0.1/0.1 MiB   "), std::string::npos) << out;
+  EXPECT_NE(out.find("revision 1: 2 files"), std::string::npos) << out;
+  // Not on a terminal: the same run (all is packed already) shows no progress.
+  const ToolRun run = RunTool(Dir, BuildArguments());
+  EXPECT_EQ(run.Err, "");
+}
+
+}  // namespace

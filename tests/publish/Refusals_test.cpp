@@ -1,0 +1,153 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/publish/PublishFixture.h"
+#include "tools/publish/PublishErrors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNotPlain =
+    " is no plain name for Windows (a device name such as CON or lpt1.txt, an ending dot or "
+    "space, or a \":\")";
+
+class RefusalTest : public PublishTest {
+ protected:
+  // A release published before, which a refused one must leave as it is.
+  void SetUp() override {
+    Put("good.dat", "good");
+    Build(Options());
+    Published = Snapshot(Patch());
+    fs::remove_all(Release());
+    fs::create_directories(Release());
+  }
+
+  // The problems that publishing the release with options raises.
+  std::vector<std::string> Problems(const BuildOptions& options) {
+    try {
+      Build(options);
+    } catch (const ERefused& e) {
+      return e.Problems;
+    }
+    return {"published"};
+  }
+
+  std::map<std::string, FileState> Published;
+};
+
+TEST_F(RefusalTest, WhatTheLauncherWouldSkipOrCouldNotInstallIsRefusedAndNothingWritten) {
+  const std::string outside = Dir / "outside.dat";
+  WriteFileBytes(outside, "outside");
+  const struct {
+    const char* what;
+    std::function<void()> setUp;
+    unsigned codePage;
+    const char* self;
+    std::string problem;
+  } cases[] = {
+      {"device name", [&] { Put("CON.txt", "x"); }, 1252, "", "CON.txt: \"CON.txt\"" + kNotPlain},
+      {"device name in a folder", [&] { Put("data/lpt1.txt", "x"); }, 1252, "",
+       "data/lpt1.txt: \"lpt1.txt\"" + kNotPlain},
+      {"device name as a folder", [&] { Put("aux/a.dat", "x"); }, 1252, "",
+       "aux/a.dat: \"aux\"" + kNotPlain},
+      {"ending dot", [&] { Put("data./a.dat", "x"); }, 1252, "",
+       "data./a.dat: \"data.\"" + kNotPlain},
+      {"ending space", [&] { Put("a.dat ", "x"); }, 1252, "", "a.dat : \"a.dat \"" + kNotPlain},
+      {"bar", [&] { Put("a|b.dat", "x"); }, 1252, "",
+       "a|b.dat: the name holds \"|\", which separates the list's fields"},
+      {"control character", [&] { Put("a\tb.dat", "x"); }, 1252, "",
+       "a\tb.dat: the name holds a control character"},
+      {"backslash", [&] { Put("a\\b.dat", "x"); }, 1252, "",
+       "a\\b.dat: the name holds \"\\\", which Windows reads as a folder separator"},
+      {"leading space", [&] { Put(" a.dat", "x"); }, 1252, "",
+       " a.dat: the name begins with a space, which the launcher strips from the list"},
+      {"not in the code page", [&] { Put("\xe6\x97\xa5.dat", "x"); }, 1252, "",
+       "\xe6\x97\xa5.dat: the name cannot be written in code page 1252"},
+      {"second byte 5Ch", [&] { Put("\xe3\x82\xbd.dat", "x"); }, 932, "",
+       "\xe3\x82\xbd.dat: in code page 932 a character of the name has \"\\\" as its second "
+       "byte, which the launcher reads as a folder separator"},
+      {"names differing in case",
+       [&] {
+         Put("Data/a.dat", "x");
+         Put("data/b.dat", "x");
+       },
+       1252, "", "Data, data: one name for Windows, which does not tell upper from lower case"},
+      {"the list's own name", [&] { Put("Files.lst", "x"); }, 1252, "",
+       "Files.lst: the name is the update list's own"},
+      {"package named as a folder",
+       [&] {
+         Put("x", "x");
+         Put("x.bz2/y", "y");
+       },
+       1252, "", "x: its package would take the name of the folder x.bz2"},
+      {"link outside", [&] { fs::create_symlink(outside, Release() + "/out.dat"); }, 1252, "",
+       "out.dat: a symbolic link to \"" + outside + "\", outside the release"},
+      {"link to nothing", [&] { fs::create_symlink("nothing", Release() + "/gone.dat"); }, 1252, "",
+       "gone.dat: a symbolic link that leads nowhere"},
+      {"link loop",
+       [&] {
+         Put("sub/a.dat", "x");
+         fs::create_directory_symlink("..", Release() + "/sub/up");
+       },
+       1252, "", "sub/up: a symbolic link to a folder that holds it"},
+      {"named pipe", [&] { ASSERT_EQ(mkfifo((Release() + "/pipe").c_str(), 0600), 0); }, 1252, "",
+       "pipe: neither a file nor a folder"},
+      {"empty release", [] {}, 1252, "", "release: the release holds no file"},
+      {"self in a folder", [&] { Put("bin/launcher.exe", "x"); }, 1252, "bin/launcher.exe",
+       "--self bin/launcher.exe: no plain file name (blanks, punctuation such as & ; , = or a "
+       "device name cannot go into the launcher's update script)"},
+      {"self with a blank", [&] { Put("my launcher.exe", "x"); }, 1252, "my launcher.exe",
+       "--self my launcher.exe: no plain file name (blanks, punctuation such as & ; , = or a "
+       "device name cannot go into the launcher's update script)"},
+      {"self missing", [&] { Put("a.dat", "x"); }, 1252, "launcher.exe",
+       "--self launcher.exe: no such file at the top of RELEASE_DIR"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(Release());
+    fs::create_directories(Release());
+    c.setUp();
+    BuildOptions options = Options();
+    options.CodePage = c.codePage;
+    options.Self = c.self;
+    std::vector<std::string> problems = Problems(options);
+    // The empty release is named as given; only its last segment is shown here.
+    if (!problems.empty() && problems[0].rfind(Release(), 0) == 0)
+      problems[0] = "release" + problems[0].substr(Release().size());
+    EXPECT_EQ(problems, std::vector<std::string>{c.problem}) << c.what;
+    const auto after = Snapshot(Patch());
+    EXPECT_EQ(FilesIn(Patch()),
+              (std::vector<std::string>{"files.lst", "files.lst.bz2", "good.dat.bz2"}))
+        << c.what;
+    for (const auto& [name, state] : Published)
+      EXPECT_TRUE(after.at(name).Bytes == state.Bytes && after.at(name).Modified == state.Modified)
+          << c.what << ": " << name;
+  }
+}
+
+TEST_F(RefusalTest, EveryProblemOfTheReleaseIsReported) {
+  Put("CON", "x");
+  Put("ok.dat", "x");
+  Put("a|b", "x");
+  EXPECT_EQ(
+      Problems(Options()),
+      (std::vector<std::string>{"CON: \"CON\"" + kNotPlain,
+                                "a|b: the name holds \"|\", which separates the list's fields"}));
+}
+
+TEST_F(RefusalTest, FoldersThatOverlapAreRefused) {
+  Put("a.dat", "x");
+  BuildOptions options = Options();
+  options.PatchDir = Release() + "/patch";
+  EXPECT_THROW(Build(options), EUsage);
+  options.PatchDir = Dir.Name();
+  options.ReleaseDir = Release();
+  EXPECT_THROW(Build(options), EUsage);
+  EXPECT_FALSE(fs::exists(Release() + "/patch"));
+}
+
+}  // namespace

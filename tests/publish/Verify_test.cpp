@@ -1,0 +1,159 @@
+#include "tools/publish/Verify.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/publish/PublishFixture.h"
+#include "util/Exceptions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The test server's answer for a missing file.
+const std::string kNotFoundPage = "<html><body><h1>404 Not Found</h1></body></html>\n";
+
+class VerifyTest : public PublishTest {
+ protected:
+  void PublishRelease() {
+    fs::remove_all(Patch());
+    BuildOptions options = Options();
+    options.Self = "launcher.exe";
+    Build(options);
+  }
+
+  void SetUp() override {
+    Put("launcher.exe", PseudoRandomBytes(3000, 1));
+    Put("data/maps.dat", PseudoRandomBytes(100000, 2) + std::string(100000, 'm'));
+    Put("data/small.txt", "small");
+    PublishRelease();
+  }
+
+  VerifySummary Check(bool overHttp) {
+    VerifyOptions options;
+    options.Target = overHttp ? PatchUrl() : Patch();
+    options.Jobs = 2;
+    return Verify(options, false);
+  }
+
+  std::string Package(const std::string& path) { return Patch() + "/" + path + ".bz2"; }
+  std::string Size(const std::string& path) { return std::to_string(fs::file_size(Package(path))); }
+
+  // Publishes a list that says of the entry for path what changeLine makes of its line.
+  void ChangeListLine(const std::string& path,
+                      const std::function<std::string(std::string)>& changeLine) {
+    std::string text = ReadFileBytes(Patch() + "/files.lst");
+    const size_t start = text.find(path + "|");
+    const size_t end = text.find("\r\n", start);
+    text.replace(start, end - start, changeLine(text.substr(start, end - start)));
+    WriteFileBytes(Patch() + "/files.lst.bz2", Compress(text));
+  }
+};
+
+TEST_F(VerifyTest, APublishedReleaseHoldsLocallyAndOverHttp) {
+  for (bool overHttp : {false, true}) {
+    const VerifySummary summary = Check(overHttp);
+    EXPECT_EQ(summary.Packages, 3u);
+    EXPECT_EQ(summary.Problems, std::vector<std::string>{}) << overHttp;
+  }
+}
+
+TEST_F(VerifyTest, ReportsEveryDamageWithTheEntrysPathLocallyAndOverHttp) {
+  const std::string maps = "data/maps.dat", small = "data/small.txt";
+  const std::string digest = Md5Hex("small");
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    std::vector<std::string> local;
+    std::vector<std::string> http;  // when it differs
+  } cases[] = {
+      {"flipped byte",
+       [&] {
+         std::string bytes = ReadFileBytes(Package(maps));
+         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
+         WriteFileBytes(Package(maps), bytes);
+       },
+       {maps + ": the package is no clean bzip2 stream: its bzip2 data is damaged (error -4)"},
+       {}},
+      {"truncated package",
+       [&] { fs::resize_file(Package(maps), fs::file_size(Package(maps)) - 8); },
+       {maps + ": the package has " + std::to_string(std::stoull(Size(maps)) - 8) +
+            " bytes, the list says " + Size(maps),
+        maps + ": the package is no clean bzip2 stream: the package ends before its bzip2 "
+               "stream does"},
+       {}},
+      {"bytes after the stream",
+       [&] { WriteFileBytes(Package(small), ReadFileBytes(Package(small)) + "xx"); },
+       {small + ": the package has " + std::to_string(std::stoull(Size(small)) + 2) +
+            " bytes, the list says " + Size(small),
+        small + ": the package is no clean bzip2 stream: there are bytes after the end of its "
+                "bzip2 stream (error -1)"},
+       {}},
+      {"wrong size",
+       [&] {
+         ChangeListLine("data\\small.txt", [&](const std::string& line) {
+           return line.substr(0, line.rfind('|')) + "|99";
+         });
+       },
+       {small + ": the package has " + Size(small) + " bytes, the list says 99"},
+       {}},
+      {"wrong digest",
+       [&] {
+         ChangeListLine("data\\small.txt", [&](std::string line) {
+           return line.replace(line.find(digest), 32, std::string(32, '0'));
+         });
+       },
+       {small + ": the contents have MD5 " + digest + ", the list says " + std::string(32, '0')},
+       {}},
+      {"missing package",
+       [&] { fs::remove(Package(small)); },
+       {small + ": the package " + small + ".bz2 is missing"},
+       {small + ": the package has " + std::to_string(kNotFoundPage.size()) +
+            " bytes, the list says " + Size(small),
+        small + ": the package is no clean bzip2 stream: it is no bzip2 stream (missing on the "
+                "server, or an error page) (error -5)"}},
+      {"damaged self package",
+       [&] { WriteFileBytes(Package("launcher.exe"), Compress("another launcher")); },
+       {"launcher.exe: the package has " + std::to_string(Compress("another launcher").size()) +
+            " bytes, the list says " + Size("launcher.exe"),
+        "launcher.exe: the contents have MD5 " + Md5Hex("another launcher") + ", the list says " +
+            Md5Hex(ReadFileBytes(Release() + "/launcher.exe"))},
+       {}},
+      {"line that is no entry",
+       [&] {
+         ChangeListLine("data\\small.txt", [&](const std::string& line) { return line + "|x"; });
+       },
+       {"files.lst [files_normal] \"data\\small.txt|" + digest + "|" + Size(small) +
+        "|x\": not PATH|MD5|SIZE"},
+       {}},
+      {"damaged list",
+       [&] { WriteFileBytes(Patch() + "/files.lst.bz2", Compress("x").substr(0, 12)); },
+       {"files.lst.bz2: the package ends before its bzip2 stream does"},
+       {}},
+      {"missing list",
+       [&] { fs::remove(Patch() + "/files.lst.bz2"); },
+       {"files.lst.bz2: missing"},
+       {"files.lst.bz2: it is no bzip2 stream (missing on the server, or an error page) (error "
+        "-5)"}},
+  };
+  for (const auto& c : cases) {
+    PublishRelease();
+    c.damage();
+    EXPECT_EQ(Check(false).Problems, c.local) << c.what;
+    EXPECT_EQ(Check(true).Problems, c.http.empty() ? c.local : c.http) << c.what << ", over HTTP";
+  }
+}
+
+TEST_F(VerifyTest, AFolderOrServerThatCannotBeReachedIsAnInputOutputError) {
+  VerifyOptions options;
+  options.Jobs = 1;
+  for (const std::string& target :
+       {Dir / "nowhere", std::string("http://127.0.0.1:1/upd/patch/")}) {
+    options.Target = target;
+    EXPECT_THROW(Verify(options, false), EInOutError) << target;
+  }
+}
+
+}  // namespace

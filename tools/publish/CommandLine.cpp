@@ -1,0 +1,255 @@
+#include "tools/publish/CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <thread>
+
+#include "platform/codepage.h"
+#include "tools/publish/PublishErrors.h"
+
+namespace {
+
+const char kHelp[] =
+    R"(Usage:
+  glintpost-publish build RELEASE_DIR PATCH_DIR [options]
+  glintpost-publish verify PATCH_DIR_OR_URL [options]
+  glintpost-publish --help | --version
+
+build: writes into PATCH_DIR (the folder served as /upd/patch/) one bzip2 package per file of
+RELEASE_DIR (its relative path with ".bz2" appended) and the update list files.lst with its
+package files.lst.bz2. Files whose digest and package are unchanged since the list already in
+PATCH_DIR keep their packages; packages of files that left the release are removed. Clients
+see the old release or the new one, never a mix: the list package is replaced last.
+
+  --rev N            the list's revision (default: one more than the published one, or 1)
+  --force            publish a revision lower than the published one, or over a published
+                     list that cannot be read
+  --self FILE        the launcher's program, a file at the top of RELEASE_DIR: listed in [self]
+                     instead of the files sections
+  --critical GLOB    files to list in [files_critical], checked on every start (repeatable);
+                     "/" or "\" between folders, "*" and "?" within a name, "**" for any
+                     number of folders; letters match in either case
+  --host IP=NAME     a [hosts] entry (repeatable)
+  --mod-hosts 0|1    the ModHosts setting (default: 1 when there are --host entries)
+  --block-size 1..9  bzip2 block size, in 100 kB (default 9)
+  --keep-old         keep the packages of files that left the release
+  --code-page N      the Windows code page the list's names are written in (default 1252)
+  --jobs N           files hashed and compressed at once (default: the number of cores)
+  --quiet            no progress line and no summary
+
+verify: fetches files.lst.bz2 and every package it names from PATCH_DIR or from an http:// URL,
+and checks that each is one clean bzip2 stream of the listed size whose contents have the
+listed MD5 digest. Every problem is reported with the entry's path.
+  --code-page N, --jobs N, --quiet   as for build
+
+Names: players' Windows read the list in their ANSI code page, which this tool cannot know.
+The list assumes Windows-1252 (Western European) unless --code-page says otherwise (e.g. 932
+for Japanese); names that cannot be written in that code page are refused. Also refused: names
+that the launcher would skip or could not install (device names such as CON or lpt1.txt, a
+name ending in a dot or a space, "|", control characters, names that differ only in case),
+symbolic links that point outside the release, and an empty release.
+
+Exit status: 0 all is well; 1 problems found (a release refused, packages that fail
+verification); 2 usage or I/O error.
+)";
+
+constexpr int32_t kMaxRevision = std::numeric_limits<int32_t>::max();
+
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+int64_t ParseNumber(const std::string& option, const std::string& text, int64_t lowest,
+                    int64_t highest) {
+  const bool digits =
+      !text.empty() && text.size() <= 10 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int64_t value = digits ? std::stoll(text) : -1;
+  if (!digits || value < lowest || value > highest)
+    throw EUsage(option + " takes a number from " + std::to_string(lowest) + " to " +
+                 std::to_string(highest) + ", not \"" + text + "\"");
+  return value;
+}
+
+bool IsIPv4(const std::string& text) {
+  int parts = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('.', start);
+    const std::string part = text.substr(start, end - start);
+    if (part.empty() || part.size() > 3 ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        std::stoi(part) > 255)
+      return false;
+    ++parts;
+    if (end == std::string::npos) return parts == 4;
+    start = end + 1;
+  }
+}
+
+bool IsIPv6(const std::string& text) {
+  return std::count(text.begin(), text.end(), ':') >= 2 &&
+         std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+         });
+}
+
+bool IsHostName(const std::string& name) {
+  return !name.empty() && name.size() <= 253 && name[0] != '-' && name[0] != '.' &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+         });
+}
+
+HostEntry ParseHost(const std::string& text) {
+  const size_t equals = text.find('=');
+  const HostEntry host{text.substr(0, equals),
+                       equals == std::string::npos ? "" : text.substr(equals + 1)};
+  if (!IsIPv4(host.Address) && !IsIPv6(host.Address))
+    throw EUsage("--host takes IP=NAME with an IPv4 or IPv6 address, not \"" + text + "\"");
+  if (!IsHostName(host.Name))
+    throw EUsage(
+        "--host takes IP=NAME with a host name of letters, digits, \"-\", \"_\" and \".\", not \"" +
+        text + "\"");
+  return host;
+}
+
+unsigned ParseCodePage(const std::string& text) {
+  const auto codePage = static_cast<unsigned>(ParseNumber("--code-page", text, 1, 65535));
+  if (!platform::IsKnownCodePage(codePage))
+    throw EUsage("--code-page " + text + " is no code page known here");
+  return codePage;
+}
+
+// The options and the folders or URL that follow the action's name.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const std::vector<std::string>& args) : Args(args) {}
+
+  // The next option, with its value in Value when it takes one; false after the last argument.
+  // Anything that is not an option goes to Positional.
+  bool NextOption(std::string& option, bool (*takesValue)(const std::string&)) {
+    while (Index < Args.size()) {
+      const std::string& arg = Args[Index++];
+      if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+        Positional.push_back(arg);
+        continue;
+      }
+      const size_t equals = arg.find('=');
+      option = arg.substr(0, equals);
+      const bool inlineValue = equals != std::string::npos;
+      if (!takesValue(option)) {
+        if (inlineValue) throw EUsage(option + " takes no value");
+        return true;
+      }
+      if (inlineValue) {
+        Value = arg.substr(equals + 1);
+      } else {
+        if (Index == Args.size()) throw EUsage(option + " needs a value");
+        Value = Args[Index++];
+      }
+      return true;
+    }
+    return false;
+  }
+
+  std::string Value;
+  std::vector<std::string> Positional;
+
+ private:
+  const std::vector<std::string>& Args;
+  size_t Index = 1;  // after the action
+};
+
+bool BuildTakesValue(const std::string& option) {
+  static const char* const kWithValue[] = {"--rev",       "--self",       "--critical",  "--host",
+                                           "--mod-hosts", "--block-size", "--code-page", "--jobs"};
+  return std::any_of(std::begin(kWithValue), std::end(kWithValue),
+                     [&](const char* name) { return option == name; });
+}
+
+bool VerifyTakesValue(const std::string& option) {
+  return option == "--code-page" || option == "--jobs";
+}
+
+BuildOptions ParseBuild(const std::vector<std::string>& args) {
+  BuildOptions options;
+  options.Jobs = DefaultJobs();
+  ArgumentReader reader(args);
+  for (std::string option; reader.NextOption(option, BuildTakesValue);) {
+    const std::string& value = reader.Value;
+    if (option == "--rev") {
+      options.Revision = static_cast<int32_t>(ParseNumber(option, value, 0, kMaxRevision));
+    } else if (option == "--force") {
+      options.Force = true;
+    } else if (option == "--keep-old") {
+      options.KeepOld = true;
+    } else if (option == "--quiet") {
+      options.Quiet = true;
+    } else if (option == "--self") {
+      options.Self = value;
+    } else if (option == "--critical") {
+      if (value.empty()) throw EUsage("--critical needs a pattern");
+      options.Critical.push_back(value);
+    } else if (option == "--host") {
+      options.Hosts.push_back(ParseHost(value));
+    } else if (option == "--mod-hosts") {
+      options.ModHosts = ParseNumber(option, value, 0, 1) == 1;
+    } else if (option == "--block-size") {
+      options.BlockSize = static_cast<int>(ParseNumber(option, value, 1, 9));
+    } else if (option == "--code-page") {
+      options.CodePage = ParseCodePage(value);
+    } else if (option == "--jobs") {
+      options.Jobs = static_cast<unsigned>(ParseNumber(option, value, 1, 256));
+    } else {
+      throw EUsage("build has no option " + option);
+    }
+  }
+  if (reader.Positional.size() != 2) throw EUsage("build takes RELEASE_DIR and PATCH_DIR");
+  options.ReleaseDir = reader.Positional[0];
+  options.PatchDir = reader.Positional[1];
+  return options;
+}
+
+VerifyOptions ParseVerify(const std::vector<std::string>& args) {
+  VerifyOptions options;
+  options.Jobs = DefaultJobs();
+  ArgumentReader reader(args);
+  for (std::string option; reader.NextOption(option, VerifyTakesValue);) {
+    if (option == "--quiet") {
+      options.Quiet = true;
+    } else if (option == "--code-page") {
+      options.CodePage = ParseCodePage(reader.Value);
+    } else if (option == "--jobs") {
+      options.Jobs = static_cast<unsigned>(ParseNumber(option, reader.Value, 1, 256));
+    } else {
+      throw EUsage("verify has no option " + option);
+    }
+  }
+  if (reader.Positional.size() != 1) throw EUsage("verify takes one PATCH_DIR or URL");
+  options.Target = reader.Positional[0];
+  return options;
+}
+
+}  // namespace
+
+Command ParseCommandLine(const std::vector<std::string>& args) {
+  Command command;
+  if (std::find(args.begin(), args.end(), "--help") != args.end()) return command;
+  if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+    command.What = Command::Action::Version;
+    return command;
+  }
+  if (args.empty()) throw EUsage("no action: build or verify");
+  if (args[0] == "build") {
+    command.What = Command::Action::Build;
+    command.Build = ParseBuild(args);
+  } else if (args[0] == "verify") {
+    command.What = Command::Action::Verify;
+    command.Verify = ParseVerify(args);
+  } else {
+    throw EUsage("unknown action \"" + args[0] + "\": build or verify");
+  }
+  return command;
+}
+
+std::string HelpText() { return kHelp; }

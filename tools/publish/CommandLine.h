@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/publish/FileList.h"
+
+struct BuildOptions {
+  std::string ReleaseDir;
+  std::string PatchDir;
+  int BlockSize = 9;
+  std::optional<int32_t> Revision;  // unset: one more than the published one
+  bool Force = false;
+  bool KeepOld = false;
+  std::vector<HostEntry> Hosts;
+  std::optional<bool> ModHosts;  // unset: whether there are hosts
+  std::string Self;              // empty: no [self] section
+  std::vector<std::string> Critical;
+  unsigned CodePage = 1252;
+  unsigned Jobs = 1;
+  bool Quiet = false;
+};
+
+struct VerifyOptions {
+  std::string Target;  // a folder or an http:// URL
+  unsigned CodePage = 1252;
+  unsigned Jobs = 1;
+  bool Quiet = false;
+};
+
+struct Command {
+  enum class Action { Build, Verify, Help, Version };
+
+  Action What = Action::Help;
+  BuildOptions Build;
+  VerifyOptions Verify;
+};
+
+// The command that the arguments after the program's name ask for. Raises EUsage.
+Command ParseCommandLine(const std::vector<std::string>& args);
+std::string HelpText();

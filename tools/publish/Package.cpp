@@ -1,0 +1,85 @@
+#include "tools/publish/Package.h"
+
+#include <bzlib.h>
+
+#include <vector>
+
+#include "engine/BZip2.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "util/Exceptions.h"
+
+namespace {
+
+constexpr int32_t kPiece = 1 << 20;
+
+// The library's compressor, fed in pieces; every piece of output goes to Out.
+class TBZCompressor {
+ public:
+  TBZCompressor(int blockSize, platform::File& out, const std::string& outPath)
+      : Output(kPiece), Out(out), OutPath(outPath) {
+    const int result = BZ2_bzCompressInit(&Stream, blockSize, 0, 0);
+    if (result != BZ_OK)
+      throw EBZip2Error("Cannot set up bzip2 compression: error " + std::to_string(result));
+  }
+  ~TBZCompressor() { BZ2_bzCompressEnd(&Stream); }
+  TBZCompressor(const TBZCompressor&) = delete;
+  TBZCompressor& operator=(const TBZCompressor&) = delete;
+
+  void Feed(char* data, int32_t size) {
+    Stream.next_in = data;
+    Stream.avail_in = static_cast<unsigned>(size);
+    while (Stream.avail_in > 0) Step(BZ_RUN, BZ_RUN_OK);
+  }
+
+  void Finish() {
+    while (Step(BZ_FINISH, BZ_FINISH_OK) != BZ_STREAM_END) {
+    }
+  }
+
+  uint64_t Written() const { return Total; }
+
+ private:
+  int Step(int action, int expected) {
+    Stream.next_out = Output.data();
+    Stream.avail_out = static_cast<unsigned>(Output.size());
+    const int result = BZ2_bzCompress(&Stream, action);
+    if (result != expected && result != BZ_STREAM_END)
+      throw EBZip2Error("bzip2 compression failed: error " + std::to_string(result));
+    const auto produced = static_cast<int32_t>(Output.size() - Stream.avail_out);
+    if (produced > 0 && Out.Write(Output.data(), produced) != produced)
+      throw EInOutError("Cannot write \"" + OutPath + "\": " + platform::LastErrorMessage());
+    Total += static_cast<uint64_t>(produced);
+    return result;
+  }
+
+  bz_stream Stream{};
+  std::vector<char> Output;
+  platform::File& Out;
+  const std::string& OutPath;
+  uint64_t Total = 0;
+};
+
+}  // namespace
+
+PackedFile WritePackage(const std::string& source, const std::string& target, int blockSize) {
+  platform::File in(source, platform::FileMode::OpenReadDenyWrite);
+  if (!in.IsOpen())
+    throw EInOutError("Cannot open \"" + source + "\": " + platform::LastErrorMessage());
+  platform::File out(target, platform::FileMode::CreateExclusive);
+  if (!out.IsOpen())
+    throw EInOutError("Cannot create \"" + target + "\": " + platform::LastErrorMessage());
+  TBZCompressor compressor(blockSize, out, target);
+  TMD5Context digest;
+  std::vector<char> piece(kPiece);
+  for (;;) {
+    const int32_t got = in.Read(piece.data(), kPiece);
+    if (got < 0)
+      throw EInOutError("Cannot read \"" + source + "\": " + platform::LastErrorMessage());
+    if (got == 0) break;
+    digest.Update(piece.data(), static_cast<size_t>(got));
+    compressor.Feed(piece.data(), got);
+  }
+  compressor.Finish();
+  return {digest.Final(), compressor.Written()};
+}

@@ -1,0 +1,333 @@
+#include "tools/publish/Publish.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "engine/Paths.h"
+#include "engine/md5.h"
+#include "platform/codepage.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/files.h"
+#include "tools/publish/Glob.h"
+#include "tools/publish/ListReading.h"
+#include "tools/publish/Package.h"
+#include "tools/publish/Parallel.h"
+#include "tools/publish/Progress.h"
+#include "tools/publish/PublishErrors.h"
+#include "tools/publish/ReleaseNames.h"
+#include "tools/publish/ReleaseScan.h"
+#include "util/Stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every package ends in ".bz2" and the list is "files.lst": nothing listed can take such a name.
+const char kTemporarySuffix[] = ".publish-tmp";
+const char kListName[] = "files.lst";
+
+// The launcher reads a package's size as a 32-bit number.
+constexpr uint64_t kLargestPackage = std::numeric_limits<int32_t>::max();
+
+enum class Section { Self, Critical, Normal };
+
+struct Job {
+  ReleaseFile File;
+  std::string ListName;
+  Section Where = Section::Normal;
+  const ListEntry* Previous = nullptr;
+  ListEntry Entry;  // what the new list says
+  bool Packed = false;
+};
+
+// Temporary files written so far: those not put in place by the end are removed.
+class TPendingFiles {
+ public:
+  TPendingFiles() = default;
+  TPendingFiles(const TPendingFiles&) = delete;
+  TPendingFiles& operator=(const TPendingFiles&) = delete;
+  ~TPendingFiles() {
+    for (const std::string& path : Paths) platform::RemoveFile(path);
+  }
+
+  void Add(const std::string& path) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Paths.insert(path);
+  }
+
+  void PutInPlace(const std::string& temporary, const std::string& target) {
+    if (!platform::MoveFileOver(temporary, target))
+      throw EInOutError("Cannot put \"" + target + "\" in place: " + platform::LastErrorMessage());
+    std::lock_guard<std::mutex> guard(Lock);
+    Paths.erase(temporary);
+  }
+
+ private:
+  std::mutex Lock;
+  std::set<std::string> Paths;
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
+uint64_t FileSize(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(platform::TextToPath(path), error);
+  return error ? std::numeric_limits<uint64_t>::max() : size;
+}
+
+void CheckFolders(const BuildOptions& options) {
+  std::error_code error;
+  const fs::path release = fs::canonical(platform::TextToPath(options.ReleaseDir), error);
+  if (error || !fs::is_directory(release))
+    throw EInOutError("RELEASE_DIR \"" + options.ReleaseDir + "\" is no folder");
+  const fs::path patch = fs::weakly_canonical(platform::TextToPath(options.PatchDir), error);
+  if (error) throw EInOutError("PATCH_DIR \"" + options.PatchDir + "\": " + error.message());
+  if (fs::exists(patch) && !fs::is_directory(patch))
+    throw EInOutError("PATCH_DIR \"" + options.PatchDir + "\" is no folder");
+  if (IsInside(patch, release) || IsInside(release, patch))
+    throw EUsage("RELEASE_DIR and PATCH_DIR must not lie inside one another");
+}
+
+// The list names of the files, or ERefused with every name that cannot be published.
+std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
+                                        const BuildOptions& options) {
+  std::vector<std::string> names, problems, paths, folders;
+  for (const ReleaseFile& file : files) {
+    std::string problem;
+    names.push_back(ListName(file.Path, options.CodePage, problem));
+    if (!problem.empty()) problems.push_back(file.Path + ": " + problem);
+    paths.push_back(file.Path);
+    for (size_t end = file.Path.find('/'); end != std::string::npos;
+         end = file.Path.find('/', end + 1))
+      folders.push_back(Lower(file.Path.substr(0, end)));
+  }
+  for (const std::string& path : paths)
+    if (std::find(folders.begin(), folders.end(), Lower(path + ".bz2")) != folders.end())
+      problems.push_back(path + ": its package would take the name of the folder " + path + ".bz2");
+  for (const std::string& clash : CaseClashes(paths)) problems.push_back(clash);
+  if (!options.Self.empty()) {
+    if (!IsPlainFileName(options.Self))
+      problems.push_back("--self " + options.Self +
+                         ": no plain file name (blanks, punctuation such as & ; , = or a device "
+                         "name cannot go into the launcher's update script)");
+    else if (std::find(paths.begin(), paths.end(), options.Self) == paths.end())
+      problems.push_back("--self " + options.Self + ": no such file at the top of RELEASE_DIR");
+  }
+  if (!problems.empty()) throw ERefused(problems);
+  return names;
+}
+
+// The list that clients see now; none when there is none yet, or when it cannot be read and
+// force is set.
+std::unique_ptr<FileList> PublishedList(const std::string& patchDir, bool force) {
+  const std::string path = patchDir + "/" + kListName + ".bz2";
+  if (!platform::FileExists(path)) return nullptr;
+  std::string failure;
+  try {
+    TFileStream package(path, platform::FileMode::OpenReadDenyWrite);
+    std::vector<std::string> problems;
+    auto list = std::make_unique<FileList>(ReadListPackage(package, problems));
+    if (problems.empty()) return list;
+    failure = problems[0];
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (force) return nullptr;
+  throw EInOutError("Cannot read the published list \"" + path + "\": " + failure +
+                    " (--force publishes over it)");
+}
+
+int32_t RevisionToPublish(const BuildOptions& options, const FileList* published) {
+  if (!published) return options.Revision.value_or(1);
+  const int32_t before = published->Revision;
+  if (!options.Revision) {
+    if (before == std::numeric_limits<int32_t>::max())
+      throw EUsage("the published revision " + std::to_string(before) + " is the highest there is");
+    return before + 1;
+  }
+  if (*options.Revision < before && !options.Force)
+    throw EUsage("--rev " + std::to_string(*options.Revision) +
+                 " is lower than the published revision " + std::to_string(before) +
+                 " (--force publishes it anyway)");
+  return *options.Revision;
+}
+
+std::vector<Job> PlanJobs(const std::vector<ReleaseFile>& files,
+                          const std::vector<std::string>& names, const BuildOptions& options,
+                          const std::map<std::string, ListEntry>& previous,
+                          std::vector<std::string>& warnings) {
+  std::vector<TGlob> globs(options.Critical.begin(), options.Critical.end());
+  std::vector<bool> used(globs.size());
+  std::vector<Job> jobs;
+  for (size_t i = 0; i < files.size(); ++i) {
+    Job job;
+    job.File = files[i];
+    job.ListName = names[i];
+    if (files[i].Path == options.Self) {
+      job.Where = Section::Self;
+    } else {
+      for (size_t g = 0; g < globs.size(); ++g) {
+        if (!globs[g].Matches(files[i].Path)) continue;
+        job.Where = Section::Critical;
+        used[g] = true;
+      }
+    }
+    const auto before = previous.find(names[i]);
+    if (before != previous.end()) job.Previous = &before->second;
+    jobs.push_back(std::move(job));
+  }
+  for (size_t g = 0; g < globs.size(); ++g)
+    if (!used[g]) warnings.push_back("--critical " + globs[g].Pattern() + " matches no file");
+  return jobs;
+}
+
+// Whether the package that the previous list names for the file is still right for it.
+bool KeepsItsPackage(const Job& job, const std::string& source, const std::string& package) {
+  if (!job.Previous) return false;
+  static const std::string kEmptyDigest = DigestToHex(TMD5Context().Final());
+  const std::string digest = DigestToHex(FileDigest(source));
+  // A file that cannot be read digests as empty; packing it again reports why.
+  if (digest == kEmptyDigest && job.File.Size > 0) return false;
+  return digest == job.Previous->Md5 && FileSize(package) == job.Previous->PackageSize;
+}
+
+void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
+                        const std::vector<Job>& jobs, const BuildOptions& options,
+                        PublishSummary& summary) {
+  std::set<std::string> listed, paths;
+  for (const Job& job : jobs) {
+    listed.insert(job.ListName);
+    paths.insert(Lower(job.File.Path));
+  }
+  for (const auto& [name, entry] : previous) {
+    std::string path;
+    if (listed.count(name) || !IsPlainRelativePath(name) ||
+        !platform::FromCodePage(name, options.CodePage, path))
+      continue;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    // On a server that does not tell case apart, that package is a listed file's now.
+    if (paths.count(Lower(path))) continue;
+    const std::string package = options.PatchDir + "/" + path + ".bz2";
+    if (!platform::FileExists(package)) continue;
+    if (!platform::RemoveFile(package))
+      summary.Warnings.push_back("Cannot remove \"" + package +
+                                 "\": " + platform::LastErrorMessage());
+    else
+      ++summary.Removed;
+  }
+}
+
+}  // namespace
+
+PublishSummary Publish(const BuildOptions& options, bool showProgress) {
+  CheckFolders(options);
+  const std::vector<ReleaseFile> files = ScanRelease(options.ReleaseDir);
+  const std::vector<std::string> names = NamesToPublish(files, options);
+  const std::unique_ptr<FileList> published = PublishedList(options.PatchDir, options.Force);
+
+  PublishSummary summary;
+  summary.Revision = RevisionToPublish(options, published.get());
+  summary.Files = files.size();
+  std::map<std::string, ListEntry> previous;
+  if (published) {
+    if (published->Self) previous[published->Self->Name] = *published->Self;
+    for (const auto* section : {&published->Critical, &published->Normal})
+      for (const ListEntry& entry : *section) previous[entry.Name] = entry;
+  }
+  std::vector<Job> jobs = PlanJobs(files, names, options, previous, summary.Warnings);
+
+  if (!platform::CreateFolders(options.PatchDir))
+    throw EInOutError("Cannot create PATCH_DIR \"" + options.PatchDir +
+                      "\": " + platform::LastErrorMessage());
+  TPendingFiles pending;
+  // Largest first, so that no large file is left to one core at the end.
+  std::vector<size_t> order(jobs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return jobs[a].File.Size > jobs[b].File.Size; });
+  uint64_t totalBytes = 0;
+  for (const Job& job : jobs) totalBytes += job.File.Size;
+  TProgress progress(jobs.size(), totalBytes);
+  RunParallel(
+      jobs.size(), options.Jobs,
+      [&](size_t i) {
+        Job& job = jobs[order[i]];
+        const std::string source = options.ReleaseDir + "/" + job.File.Path;
+        const std::string package = options.PatchDir + "/" + job.File.Path + ".bz2";
+        if (KeepsItsPackage(job, source, package)) {
+          job.Entry = *job.Previous;
+        } else {
+          if (!platform::CreateFolders(FolderOf(package)))
+            throw EInOutError("Cannot create the folder \"" + FolderOf(package) +
+                              "\": " + platform::LastErrorMessage());
+          pending.Add(package + kTemporarySuffix);
+          const PackedFile packed =
+              WritePackage(source, package + kTemporarySuffix, options.BlockSize);
+          job.Entry = {job.ListName, DigestToHex(packed.Digest), packed.PackageSize};
+          job.Packed = true;
+        }
+        progress.Add(job.File.Size);
+      },
+      [&] {
+        if (showProgress) progress.Show();
+      });
+  if (showProgress) progress.Finish();
+
+  std::vector<std::string> tooLarge;
+  for (const Job& job : jobs)
+    if (job.Entry.PackageSize > kLargestPackage)
+      tooLarge.push_back(job.File.Path +
+                         ": its package is larger than the launcher can take (2 GiB)");
+  if (!tooLarge.empty()) throw ERefused(tooLarge);
+
+  FileList list;
+  list.Revision = summary.Revision;
+  list.ModHosts = options.ModHosts.value_or(!options.Hosts.empty());
+  list.Hosts = options.Hosts;
+  for (const Job& job : jobs) {
+    if (job.Packed) {
+      const std::string package = options.PatchDir + "/" + job.File.Path + ".bz2";
+      pending.PutInPlace(package + kTemporarySuffix, package);
+      ++summary.Packed;
+    }
+    if (job.Where == Section::Self)
+      list.Self = job.Entry;
+    else
+      (job.Where == Section::Critical ? list.Critical : list.Normal).push_back(job.Entry);
+  }
+  auto byName = [](const ListEntry& a, const ListEntry& b) { return a.Name < b.Name; };
+  std::sort(list.Critical.begin(), list.Critical.end(), byName);
+  std::sort(list.Normal.begin(), list.Normal.end(), byName);
+
+  const std::string listPath = options.PatchDir + "/" + kListName;
+  const std::string text = ListText(list);
+  pending.Add(listPath + kTemporarySuffix);
+  {
+    platform::File out(listPath + kTemporarySuffix, platform::FileMode::CreateExclusive);
+    if (!out.IsOpen() || out.Write(text.data(), static_cast<int32_t>(text.size())) !=
+                             static_cast<int32_t>(text.size()))
+      throw EInOutError("Cannot write \"" + listPath + kTemporarySuffix +
+                        "\": " + platform::LastErrorMessage());
+  }
+  pending.Add(listPath + ".bz2" + kTemporarySuffix);
+  WritePackage(listPath + kTemporarySuffix, listPath + ".bz2" + kTemporarySuffix,
+               options.BlockSize);
+  pending.PutInPlace(listPath + kTemporarySuffix, listPath);
+  // The one step that switches clients from the old release to the new one.
+  pending.PutInPlace(listPath + ".bz2" + kTemporarySuffix, listPath + ".bz2");
+
+  if (!options.KeepOld) RemoveLeftPackages(previous, jobs, options, summary);
+  return summary;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/publish/CommandLine.h"
+
+struct PublishSummary {
+  int32_t Revision = 0;
+  size_t Files = 0;    // listed, the self file included
+  size_t Packed = 0;   // compressed afresh
+  size_t Removed = 0;  // packages of files that left the release
+  std::vector<std::string> Warnings;
+};
+
+// Publishes the release in options.ReleaseDir into options.PatchDir: packages, then the list.
+// Raises ERefused (nothing written) for a release that the launcher could not install, EUsage
+// for options that do not fit the published list, and EInOutError or EBZip2Error for a failure
+// part-way, after removing its temporary files: the published release stays as it was.
+PublishSummary Publish(const BuildOptions& options, bool showProgress);

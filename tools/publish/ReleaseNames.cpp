@@ -1,0 +1,92 @@
+#include "tools/publish/ReleaseNames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "engine/Paths.h"
+#include "platform/codepage.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& path, char separator) {
+  std::vector<std::string> segments;
+  size_t start = 0;
+  for (size_t end; (end = path.find(separator, start)) != std::string::npos; start = end + 1)
+    segments.push_back(path.substr(start, end - start));
+  segments.push_back(path.substr(start));
+  return segments;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Why the launcher would mishandle the name before any conversion; empty when it would not.
+std::string ProblemOfText(const std::string& path) {
+  if (path.find('|') != std::string::npos)
+    return "the name holds \"|\", which separates the list's fields";
+  if (std::any_of(path.begin(), path.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    return "the name holds a control character";
+  if (path.find('\\') != std::string::npos)
+    return "the name holds \"\\\", which Windows reads as a folder separator";
+  if (path[0] == ' ')
+    return "the name begins with a space, which the launcher strips from the list";
+  const std::string top = Lower(Split(path, '/')[0]);
+  if (top == "files.lst" || top == "files.lst.bz2") return "the name is the update list's own";
+  return {};
+}
+
+}  // namespace
+
+std::string ListName(const std::string& path, unsigned codePage, std::string& problem) {
+  problem = ProblemOfText(path);
+  if (!problem.empty()) return {};
+  std::string name;
+  for (const std::string& segment : Split(path, '/')) {
+    std::string encoded;
+    if (!platform::ToCodePage(segment, codePage, encoded)) {
+      problem = "the name cannot be written in code page " + std::to_string(codePage);
+      return {};
+    }
+    // In a double-byte code page the second byte of a character can be "\" (5Ch); the launcher
+    // would cut the name there.
+    if (encoded.find_first_of("\\/") != std::string::npos) {
+      problem = "in code page " + std::to_string(codePage) +
+                " a character of the name has \"\\\" as its second byte, which the launcher "
+                "reads as a folder separator";
+      return {};
+    }
+    if (!IsPlainRelativePath(encoded)) {
+      problem = "\"" + segment +
+                "\" is no plain name for Windows (a device name such as CON or lpt1.txt, an "
+                "ending dot or space, or a \":\")";
+      return {};
+    }
+    name += (name.empty() ? "" : "\\") + encoded;
+  }
+  return name;
+}
+
+std::vector<std::string> CaseClashes(const std::vector<std::string>& paths) {
+  // Every file and every folder above one, by its name in lower case.
+  std::map<std::string, std::vector<std::string>> spellings;
+  for (const std::string& path : paths) {
+    for (size_t end = path.find('/');; end = path.find('/', end + 1)) {
+      const std::string prefix = path.substr(0, end);
+      auto& names = spellings[Lower(prefix)];
+      if (std::find(names.begin(), names.end(), prefix) == names.end()) names.push_back(prefix);
+      if (end == std::string::npos) break;
+    }
+  }
+  std::vector<std::string> problems;
+  for (const auto& [lower, names] : spellings) {
+    if (names.size() < 2) continue;
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    problems.push_back(text + ": one name for Windows, which does not tell upper from lower case");
+  }
+  return problems;
+}

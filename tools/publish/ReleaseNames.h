@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The name that the list gives the release file at path ("/" between segments, as the file
+// functions take it): its segments joined with "\" and written in the Windows code page
+// codePage. Empty, with the reason in problem, for a name that the launcher would skip or could
+// not install.
+std::string ListName(const std::string& path, unsigned codePage, std::string& problem);
+
+// One problem for every group of paths that Windows would take for the same file or folder
+// because they differ only in the case of letters.
+std::vector<std::string> CaseClashes(const std::vector<std::string>& paths);

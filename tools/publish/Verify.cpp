@@ -1,0 +1,164 @@
+#include "tools/publish/Verify.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/BZip2.h"
+#include "engine/Paths.h"
+#include "engine/md5.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "tools/publish/HttpStream.h"
+#include "tools/publish/ListReading.h"
+#include "tools/publish/Parallel.h"
+#include "tools/publish/Progress.h"
+#include "tools/publish/Unpack.h"
+#include "util/Misc.h"
+
+namespace {
+
+const char kListPackage[] = "files.lst.bz2";
+
+// Where the list and the packages are fetched from.
+class TPackageSource {
+ public:
+  explicit TPackageSource(const std::string& target)
+      : Url(target.rfind("http://", 0) == 0), Base(target) {
+    if (Url && Base.back() != '/') Base += '/';
+    if (!Url && !platform::FolderExists(Base))
+      throw EInOutError("PATCH_DIR \"" + Base + "\" is no folder");
+  }
+
+  // The file at the listed path (the code page's bytes, "\" between folders) or, in a folder,
+  // at the local path; null when a folder has no such file.
+  std::unique_ptr<TStream> Open(const std::string& listed, const std::string& local) const {
+    if (Url) return std::make_unique<THttpStream>(Base + ReplaceAll(listed, "\\", "/"));
+    const std::string path = Base + "/" + local;
+    if (!platform::FileExists(path)) return nullptr;
+    return std::make_unique<TFileStream>(path, platform::FileMode::OpenReadDenyWrite);
+  }
+
+  bool IsUrl() const { return Url; }
+
+ private:
+  bool Url;
+  std::string Base;
+};
+
+// The library's results in words ("error -4" is the decompression stream's message).
+std::string DamageText(const std::string& message, bool url) {
+  static const struct {
+    const char* message;
+    const char* text;
+  } kTexts[] = {
+      {"error -1", "there are bytes after the end of its bzip2 stream"},
+      {"error -4", "its bzip2 data is damaged"},
+      {"error -5", "it is no bzip2 stream"},
+  };
+  for (const auto& known : kTexts) {
+    if (message != known.message) continue;
+    std::string text = known.text;
+    if (message == "error -5" && url) text += " (missing on the server, or an error page)";
+    return text + " (" + message + ")";
+  }
+  return message;
+}
+
+struct Entry {
+  ListEntry Listed;
+  bool Self = false;
+};
+
+std::vector<std::string> CheckEntry(const TPackageSource& source, const Entry& entry,
+                                    unsigned codePage) {
+  const ListEntry& listed = entry.Listed;
+  std::string path;
+  const bool decoded = platform::FromCodePage(listed.Name, codePage, path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::vector<std::string> problems;
+  auto problem = [&](const std::string& text) {
+    problems.push_back((decoded ? path : listed.Name) + ": " + text);
+  };
+  if (entry.Self ? !IsPlainFileName(listed.Name) : !IsPlainRelativePath(listed.Name)) {
+    problem(entry.Self ? "no plain file name: the launcher refuses to update itself from it"
+                       : "no plain relative path: the launcher skips it");
+    return problems;
+  }
+  if (!decoded) {
+    problem("the name is no text in code page " + std::to_string(codePage));
+    return problems;
+  }
+  const std::unique_ptr<TStream> package = source.Open(listed.Name + ".bz2", path + ".bz2");
+  if (!package) {
+    problem("the package " + path + ".bz2 is missing");
+    return problems;
+  }
+  TMD5Context digest;
+  std::string damage;
+  try {
+    Unpack(*package, [&](const char* data, size_t size) { digest.Update(data, size); });
+  } catch (const EBZip2Error& e) {
+    damage = DamageText(e.Message, source.IsUrl());
+  }
+  // A damaged package is read to its end too, for its size.
+  char rest[65536];
+  while (package->Read(rest, sizeof rest) > 0) {
+  }
+  const auto size = static_cast<uint64_t>(package->GetPosition());
+  if (size != listed.PackageSize)
+    problem("the package has " + std::to_string(size) + " bytes, the list says " +
+            std::to_string(listed.PackageSize));
+  if (!damage.empty()) {
+    problem("the package is no clean bzip2 stream: " + damage);
+  } else {
+    const std::string hex = DigestToHex(digest.Final());
+    if (hex != listed.Md5)
+      problem("the contents have MD5 " + hex + ", the list says " + listed.Md5);
+  }
+  return problems;
+}
+
+}  // namespace
+
+VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
+  const TPackageSource source(options.Target);
+  VerifySummary summary;
+  FileList list;
+  try {
+    const std::unique_ptr<TStream> package = source.Open(kListPackage, kListPackage);
+    if (!package) {
+      summary.Problems.push_back(std::string(kListPackage) + ": missing");
+      return summary;
+    }
+    std::vector<std::string> problems;
+    list = ReadListPackage(*package, problems);
+    for (const std::string& problem : problems) summary.Problems.push_back("files.lst " + problem);
+  } catch (const EBZip2Error& e) {
+    summary.Problems.push_back(std::string(kListPackage) + ": " +
+                               DamageText(e.Message, source.IsUrl()));
+    return summary;
+  }
+
+  std::vector<Entry> entries;
+  if (list.Self) entries.push_back({*list.Self, true});
+  for (const auto* section : {&list.Critical, &list.Normal})
+    for (const ListEntry& listed : *section) entries.push_back({listed, false});
+  uint64_t totalBytes = 0;
+  for (const Entry& entry : entries) totalBytes += entry.Listed.PackageSize;
+  TProgress progress(entries.size(), totalBytes);
+  std::vector<std::vector<std::string>> problems(entries.size());
+  RunParallel(
+      entries.size(), options.Jobs,
+      [&](size_t i) {
+        problems[i] = CheckEntry(source, entries[i], options.CodePage);
+        progress.Add(entries[i].Listed.PackageSize);
+      },
+      [&] {
+        if (showProgress) progress.Show();
+      });
+  if (showProgress) progress.Finish();
+  for (const auto& found : problems)
+    summary.Problems.insert(summary.Problems.end(), found.begin(), found.end());
+  summary.Packages = entries.size();
+  return summary;
+}

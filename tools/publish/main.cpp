@@ -1,0 +1,69 @@
+// glintpost-publish: builds the update server's packages and list from a release, and verifies
+// what a server serves. See HelpText() for the command line.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "tools/publish/CommandLine.h"
+#include "tools/publish/Publish.h"
+#include "tools/publish/PublishErrors.h"
+#include "tools/publish/Verify.h"
+
+namespace {
+
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "glintpost-publish: %s\n", text.c_str());
+}
+
+int RunBuild(const BuildOptions& options) {
+  const PublishSummary summary =
+      Publish(options, !options.Quiet && platform::ErrorOutputIsTerminal());
+  for (const std::string& warning : summary.Warnings) Complain("warning: " + warning);
+  if (!options.Quiet)
+    std::printf("revision %d: %zu files, %zu packed afresh, %zu packages removed\n",
+                summary.Revision, summary.Files, summary.Packed, summary.Removed);
+  return 0;
+}
+
+int RunVerify(const VerifyOptions& options) {
+  const VerifySummary summary =
+      Verify(options, !options.Quiet && platform::ErrorOutputIsTerminal());
+  for (const std::string& problem : summary.Problems) Complain(problem);
+  if (!options.Quiet)
+    std::printf("%zu packages checked, %zu problems\n", summary.Packages, summary.Problems.size());
+  return summary.Problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Command command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (command.What) {
+      case Command::Action::Help:
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+      case Command::Action::Version:
+        std::printf("glintpost-publish %s\n", GLINTPOST_VERSION);
+        return 0;
+      case Command::Action::Build:
+        return RunBuild(command.Build);
+      case Command::Action::Verify:
+        return RunVerify(command.Verify);
+    }
+  } catch (const EUsage& e) {
+    Complain(e.Message);
+    Complain("see glintpost-publish --help");
+    return 2;
+  } catch (const ERefused& e) {
+    for (const std::string& problem : e.Problems) Complain(problem);
+    Complain("nothing was published");
+    return 1;
+  } catch (const std::exception& e) {
+    Complain(e.what());
+    return 2;
+  }
+  return 2;
+}
