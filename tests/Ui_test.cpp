@@ -96,11 +96,10 @@ struct ImgBtnTest : testing::Test {
     Button.OnMouseDown = [this](TWMMouse& m) { Log += "down" + std::to_string(m.XPos) + " "; };
     Button.OnMouseUp = [this](TWMMouse&) { Log += "up "; };
     Button.OnClick = [this](TObject*) { Log += "click(" + Shown() + ") "; };
-    // Keep the real pointer on the button, so that the system's own leave tracking agrees.
-    POINT centre{35, 30};
-    ClientToScreen(Form.Handle(), &centre);
-    SetCursorPos(centre.x, centre.y);
+    // The real pointer stays away: the moves and presses below are the only ones.
+    SetCursorPos(1000, 750);
     Pump();
+    Log.clear();
   }
   void Send(UINT message, int x, int y, WPARAM keys = 0) {
     SendMessageA(Button.Handle(), message, keys, MAKELPARAM(x, y));

@@ -2,7 +2,11 @@
 //   launcher_driver wait-run SECONDS       wait for the window and for its update run to end,
 //                                          printing the status line whenever it changes
 //   launcher_driver status                 the status line and both gauges (position/maximum)
-//   launcher_driver click BUTTON           start | fullcheck | cancel | close
+//   launcher_driver click BUTTON           start | fullcheck | cancel | close; returns once the
+//                                          launcher has handled the click
+//   launcher_driver wait-status TEXT SECONDS
+//                                          wait until the status line reads TEXT with the
+//                                          start button shown
 //   launcher_driver region                 check the window's outline has the skin's holes
 //   launcher_driver hover                  check that a button's picture follows the pointer
 //   launcher_driver show-settings          show the (otherwise unreachable) settings window
@@ -115,8 +119,18 @@ int WaitRun(double seconds) {
 }
 
 void Click(HWND button) {
-  PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-  PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  SendMessageTimeoutA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), SMTO_ABORTIFHUNG, 5000,
+                      nullptr);
+  SendMessageTimeoutA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+int WaitStatus(const std::string& text, double seconds) {
+  static std::string wanted;
+  wanted = text;
+  const bool reached =
+      WaitFor(seconds, [] { return StatusLine() == wanted && IsWindowVisible(Button("start")); });
+  std::printf("status: %s\n", StatusLine().c_str());
+  return reached ? 0 : 1;
 }
 
 int Region() {
@@ -258,6 +272,7 @@ int main(int argc, char** argv) {
     Click(Button(argv[2]));
     return 0;
   }
+  if (command == "wait-status" && argc == 4) return WaitStatus(argv[2], std::atof(argv[3]));
   if (command == "region") return Region();
   if (command == "screenshot" && (argc == 3 || argc == 4))
     return Screenshot(argv[2], argc == 4 && std::string(argv[3]) == "settings");

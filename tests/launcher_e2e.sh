@@ -54,11 +54,12 @@ grep -q "GET /upd/news/index.html" "$state/requests.log" || fail "the news page 
 "$wine" "$driver" screenshot "Z:$work/settings-window.bmp" settings | tr -d '\r' ||
   fail "settings window pixels"
 
-# Full Check: every file verified again, nothing to install.
+# Full Check: every file is verified again, and the one damaged since is installed anew.
+echo damaged >"$work/inst/data/maps/b.dat"
 "$wine" "$driver" click fullcheck
-"$wine" "$driver" wait-run 60 | tr -d '\r' | tee "$work/full.txt"
-grep -q "status: Checking data\\\\maps\\\\b.dat" "$work/full.txt" || grep -q "run ended" "$work/full.txt" ||
+"$wine" "$driver" wait-status "All the files have been updated" 60 | tr -d '\r' ||
   fail "full check"
+cmp -s "$work/release/data/maps/b.dat" "$work/inst/data/maps/b.dat" || fail "full check left b.dat"
 
 # START: the game starts in its own folder and the launcher closes.
 "$wine" "$driver" click start
