@@ -8,6 +8,17 @@
 namespace {
 const char kControlProperty[] = "GlintpostControl";
 
+// Text on what is already painted below it.
+void DrawCaption(HDC dc, RECT area, const std::string& text, COLORREF colour, HFONT font,
+                 UINT format) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  HGDIOBJ old = SelectObject(dc, font);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area,
+            format | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+}
+
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (TControl* control = TControl::FromHandle(window))
     return control->WndProc(message, wParam, lParam);
@@ -166,13 +177,7 @@ LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(Wnd, &paint);
       RECT client{0, 0, Width, Height};
       PaintParentBackground(dc, client);
-      const std::string text = Caption();
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, Colour);
-      HGDIOBJ old = SelectObject(dc, Font);
-      DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &client,
-                DT_NOPREFIX | DT_SINGLELINE | (Alignment == taCenter ? DT_CENTER : DT_LEFT));
-      SelectObject(dc, old);
+      DrawCaption(dc, client, Caption(), Colour, Font, Alignment == taCenter ? DT_CENTER : DT_LEFT);
       EndPaint(Wnd, &paint);
       return 0;
     }
@@ -276,11 +281,8 @@ LRESULT TSpeedButton::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       const int length = GetWindowTextA(Wnd, text, sizeof text);
       RECT area = client;
       if (Down) OffsetRect(&area, 1, 1);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, Colour);
-      HGDIOBJ old = SelectObject(dc, Font);
-      DrawTextA(dc, text, length, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      SelectObject(dc, old);
+      DrawCaption(dc, area, std::string(text, static_cast<size_t>(length)), Colour, Font,
+                  DT_CENTER | DT_VCENTER);
       EndPaint(Wnd, &paint);
       return 0;
     }
