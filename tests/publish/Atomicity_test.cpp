@@ -1,6 +1,11 @@
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -12,16 +17,20 @@
 #include "tools/publish/HttpStream.h"
 #include "tools/publish/ListReading.h"
 #include "tools/publish/Unpack.h"
+#include "util/Exceptions.h"
 #include "util/Misc.h"
 
 namespace {
 
 using Digests = std::map<std::string, std::set<std::string>>;
 
-// What one client sees: the list, then every package it names. A package may already hold a
-// newer version of its file than the list names, since changed packages go in place before the
-// list; but it must be there, and be whole.
-std::vector<std::string> FetchAsAClient(const std::string& url, const Digests& published) {
+// What a client sees: the list, then the packages it names. A client may start its first
+// download as soon as it has the list, so every package must be there by then: the folder is
+// asked at once, which takes far less than a download. When download is set, every package is
+// then fetched too; it may already hold a newer version of its file than the list names, since
+// changed packages go in place before the list, but it must be whole.
+std::vector<std::string> FetchAsAClient(const std::string& url, const std::string& folder,
+                                        const Digests& published, bool download) {
   std::vector<std::string> problems;
   FileList list;
   try {
@@ -30,6 +39,11 @@ std::vector<std::string> FetchAsAClient(const std::string& url, const Digests& p
   } catch (const EBZip2Error& e) {
     return {"files.lst.bz2: " + e.Message};
   }
+  for (const auto* section : {&list.Critical, &list.Normal})
+    for (const ListEntry& entry : *section)
+      if (!std::filesystem::exists(folder + "/" + ReplaceAll(entry.Name, "\\", "/") + ".bz2"))
+        problems.push_back(entry.Name + ": missing");
+  if (!download) return problems;
   for (const auto* section : {&list.Critical, &list.Normal}) {
     for (const ListEntry& entry : *section) {
       TMD5Context digest;
@@ -51,12 +65,12 @@ std::vector<std::string> FetchAsAClient(const std::string& url, const Digests& p
 TEST_F(PublishTest, AClientReadingDuringPublishesNeverSeesAMissingOrPartialPackage) {
   // Every round changes some files and adds others; none leaves, so that a package named by any
   // list published so far stays on the server.
-  constexpr int kRounds = 6, kFiles = 16;
+  constexpr int kRounds = 6, kFiles = 16, kAdded = 4;
   std::vector<std::map<std::string, std::string>> rounds(kRounds + 1);
   Digests published;
   for (int round = 0; round <= kRounds; ++round) {
-    for (int f = 0; f < kFiles + 3 * round; ++f) {
-      if (round > 0 && f % 4 != round % 4 && f < kFiles + 3 * (round - 1)) continue;
+    for (int f = 0; f < kFiles + kAdded * round; ++f) {
+      if (round > 0 && f % 4 != round % 4 && f < kFiles + kAdded * (round - 1)) continue;
       const std::string path = "data/f" + std::to_string(f) + ".dat";
       const auto seed = static_cast<unsigned>(round * 100 + f);
       const std::string bytes = PseudoRandomBytes(20000 + 997u * static_cast<unsigned>(f), seed) +
@@ -76,7 +90,9 @@ TEST_F(PublishTest, AClientReadingDuringPublishesNeverSeesAMissingOrPartialPacka
   std::vector<std::string> problems;
   std::thread client([&] {
     while (!stop) {
-      const std::vector<std::string> found = FetchAsAClient(url, published);
+      // Lists are fetched often, to catch any moment of a publish; packages now and then.
+      const std::vector<std::string> found =
+          FetchAsAClient(url, Patch(), published, fetches % 10 == 0);
       problems.insert(problems.end(), found.begin(), found.end());
       ++fetches;
     }
@@ -86,11 +102,101 @@ TEST_F(PublishTest, AClientReadingDuringPublishesNeverSeesAMissingOrPartialPacka
     Build(options);
   }
   // One more whole fetch of the final release.
-  for (const int seen = fetches; fetches < seen + 2;) std::this_thread::yield();
+  for (const int seen = fetches; fetches < seen + 11;) std::this_thread::yield();
   stop = true;
   client.join();
   EXPECT_EQ(problems, std::vector<std::string>{});
-  EXPECT_EQ(Published().Normal.size(), static_cast<size_t>(kFiles + 3 * kRounds));
+  EXPECT_EQ(Published().Normal.size(), static_cast<size_t>(kFiles + kAdded * kRounds));
+}
+
+// The folder's changes as the kernel reports them, in order: "create NAME", "move NAME" (a name
+// renamed into place) and "delete NAME", NAME relative to the patch folder.
+class FolderEvents {
+ public:
+  explicit FolderEvents(const std::vector<std::string>& folders, const std::string& base)
+      : Descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const std::string& folder : folders) {
+      const int watch = inotify_add_watch(Descriptor, (base + folder).c_str(),
+                                          IN_CREATE | IN_MOVED_TO | IN_DELETE);
+      EXPECT_GE(watch, 0) << folder;
+      Prefixes[watch] = folder.empty() ? "" : folder.substr(1) + "/";
+    }
+  }
+  ~FolderEvents() { close(Descriptor); }
+
+  std::vector<std::string> Read() {
+    std::vector<std::string> events;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t got; (got = read(Descriptor, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const char* kind = event->mask & IN_CREATE     ? "create "
+                           : event->mask & IN_MOVED_TO ? "move "
+                                                       : "delete ";
+        events.push_back(kind + Prefixes[event->wd] + event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return events;
+  }
+
+ private:
+  int Descriptor;
+  std::map<int, std::string> Prefixes;
+};
+
+TEST_F(PublishTest, PackagesGoInPlaceBeforeTheListAndLeaveAfterIt) {
+  for (const char* path : {"a.dat", "b.dat", "c.dat", "sub/d.dat"}) Put(path, path);
+  Build(Options());
+  FolderEvents events({"", "/sub"}, Patch());
+  Put("b.dat", "changed");
+  Put("e.dat", "new");
+  Put("sub/f.dat", "new");
+  std::filesystem::remove(Release() + "/c.dat");
+  Build(Options());
+  std::vector<std::string> seen = events.Read();
+  // The packages' order depends on the threads; the rest does not.
+  std::sort(seen.begin(), seen.begin() + 3);
+  std::sort(seen.begin() + 3, seen.begin() + 6);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "create b.dat.bz2.publish-tmp",
+                      "create e.dat.bz2.publish-tmp",
+                      "create sub/f.dat.bz2.publish-tmp",
+                      "move b.dat.bz2",
+                      "move e.dat.bz2",
+                      "move sub/f.dat.bz2",
+                      "create files.lst.publish-tmp",
+                      "create files.lst.bz2.publish-tmp",
+                      "move files.lst",
+                      "move files.lst.bz2",
+                      "delete c.dat.bz2",
+                  }));
+}
+
+TEST_F(PublishTest, AFailurePartWayLeavesThePublishedReleaseAsItWas) {
+  Put("big1.dat", PseudoRandomBytes(300000, 1));
+  Put("big2.dat", PseudoRandomBytes(200000, 2));
+  BuildOptions options = Options();
+  options.Jobs = 1;  // the largest files first: their new packages are written before the failure
+  Build(options);
+  Put("big1.dat", PseudoRandomBytes(300000, 3));
+  Put("big2.dat", PseudoRandomBytes(200000, 4));
+  Put("new/small.dat", "small");
+  WriteFileBytes(Patch() + "/new", "a file where the new package's folder would go");
+  const auto before = Snapshot(Patch());
+  try {
+    Build(options);
+    ADD_FAILURE() << "published";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message.rfind("Cannot create the folder \"" + Patch() + "/new\"", 0), 0u)
+        << e.Message;
+  }
+  const auto after = Snapshot(Patch());
+  ASSERT_EQ(FilesIn(Patch()), (std::vector<std::string>{"big1.dat.bz2", "big2.dat.bz2", "files.lst",
+                                                        "files.lst.bz2", "new"}));
+  for (const auto& [name, state] : before)
+    EXPECT_TRUE(after.at(name).Bytes == state.Bytes && after.at(name).Modified == state.Modified)
+        << name;
 }
 
 }  // namespace
