@@ -103,7 +103,8 @@ void CheckFolders(const BuildOptions& options) {
 // The list names of the files, or ERefused with every name that cannot be published.
 std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
                                         const BuildOptions& options) {
-  std::vector<std::string> names, problems, paths, folders;
+  std::vector<std::string> names, problems, paths;
+  std::set<std::string> folders;  // in lower case
   for (const ReleaseFile& file : files) {
     std::string problem;
     names.push_back(ListName(file.Path, options.CodePage, problem));
@@ -111,10 +112,10 @@ std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
     paths.push_back(file.Path);
     for (size_t end = file.Path.find('/'); end != std::string::npos;
          end = file.Path.find('/', end + 1))
-      folders.push_back(Lower(file.Path.substr(0, end)));
+      folders.insert(Lower(file.Path.substr(0, end)));
   }
   for (const std::string& path : paths)
-    if (std::find(folders.begin(), folders.end(), Lower(path + ".bz2")) != folders.end())
+    if (folders.count(Lower(path + ".bz2")))
       problems.push_back(path + ": its package would take the name of the folder " + path + ".bz2");
   for (const std::string& clash : CaseClashes(paths)) problems.push_back(clash);
   if (!options.Self.empty()) {
