@@ -55,6 +55,8 @@ TFMain::TFMain()
   Guarded([this] { FormCreate(this); });
   CentreOnScreen();
   Show();
+  RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  WebBrowser1.Embed();
 }
 
 void TFMain::FormCreate(TObject*) {

@@ -148,11 +148,16 @@ TWebBrowser::TWebBrowser(TForm& owner, const TControl& parent, int left, int top
   CreateHandle(ControlClass("TWebBrowser"), WS_VISIBLE | WS_CLIPCHILDREN);
   AskForStandardsMode();
   Host = new Site(Wnd, *this);
+}
+
+void TWebBrowser::Embed() {
+  if (Object) return;
   if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                               reinterpret_cast<void**>(&Object))))
     return;  // no browser here: the news area keeps showing the background
   Object->SetClientSite(Host);
-  RECT area{0, 0, width, height};
+  RECT area;
+  GetClientRect(Wnd, &area);
   Object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, Host, 0, Wnd, &area);
   Object->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&Browser));
   IConnectionPointContainer* points = nullptr;

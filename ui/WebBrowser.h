@@ -17,6 +17,10 @@ class TWebBrowser : public TControl {
   TWebBrowser(TForm& owner, const TControl& parent, int left, int top, int width, int height);
   ~TWebBrowser() override;
 
+  // Loads the browser object into the control. Loading it takes longer than painting the whole
+  // window, so the window calls this once it has been painted; until then Navigate does nothing.
+  void Embed();
+
   // Starts loading url; raises when the control does not take the request.
   void Navigate(const std::string& url);
   // Fired when the control reports a completed navigation.
