@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 
 #include "platform/handover.h"
@@ -19,15 +20,50 @@ struct Call {
   std::atomic<bool> Done{false};
 };
 
+// Where a caller leaves its call, and whether the window thread is polling for it. A call left
+// while the window thread polls needs no message: waking a thread's message loop costs far more
+// than a whole hand-over between a polling window thread and a waiting caller (about 90 against
+// a few microseconds under Wine).
+struct Pending {
+  std::atomic<Call*> Slot{nullptr};
+  std::atomic<bool> Polling{false};
+};
+
+void RunCall(Call* call) {
+  try {
+    (*call->Procedure)();
+  } catch (...) {
+    call->Error = std::current_exception();
+  }
+  call->Done.store(true, std::memory_order_release);
+}
+
+// Runs the call left in the slot, then polls for the next ones while they come in quick
+// succession, as the chunks of a download do. A streak ends after 10 ms, so that the window's own
+// messages (painting, input) are served between streaks.
+void ServeCalls(Pending& pending) {
+  using Clock = std::chrono::steady_clock;
+  pending.Polling.store(true);
+  const auto streakEnd = Clock::now() + std::chrono::milliseconds(10);
+  for (auto idleEnd = Clock::now() + std::chrono::microseconds(100);;) {
+    if (Call* call = pending.Slot.exchange(nullptr)) {
+      RunCall(call);
+      idleEnd = Clock::now() + std::chrono::microseconds(100);
+      continue;
+    }
+    const auto now = Clock::now();
+    if (now >= idleEnd || now >= streakEnd) break;
+    YieldProcessor();
+  }
+  // A caller that still saw the window thread polling has posted no message: its call is picked
+  // up here.
+  pending.Polling.store(false);
+  if (Call* call = pending.Slot.exchange(nullptr)) RunCall(call);
+}
+
 LRESULT CALLBACK HandOverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kRunMessage) {
-    auto* call = reinterpret_cast<Call*>(lParam);
-    try {
-      (*call->Procedure)();
-    } catch (...) {
-      call->Error = std::current_exception();
-    }
-    call->Done.store(true, std::memory_order_release);
+    ServeCalls(*reinterpret_cast<Pending*>(GetWindowLongPtrA(window, GWLP_USERDATA)));
     return 0;
   }
   if (message == kQuitMessage) {
@@ -41,6 +77,7 @@ LRESULT CALLBACK HandOverProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 struct HandOver::State {
   HWND Window = nullptr;
+  Pending Calls;
 };
 
 HandOver::HandOver() : Shared(std::make_unique<State>()) {
@@ -55,6 +92,7 @@ HandOver::HandOver() : Shared(std::make_unique<State>()) {
   // A message-only window: it lives on this thread and any message loop here serves it.
   Shared->Window = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    GetModuleHandleA(nullptr), nullptr);
+  SetWindowLongPtrA(Shared->Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Shared->Calls));
 }
 
 HandOver::~HandOver() {
@@ -64,9 +102,13 @@ HandOver::~HandOver() {
 void HandOver::Run(const std::function<void()>& procedure) {
   Call call;
   call.Procedure = &procedure;
-  PostMessageA(Shared->Window, kRunMessage, 0, reinterpret_cast<LPARAM>(&call));
-  // Posting and then spinning is the cheapest round trip (SendMessage costs about twice as much
-  // under Wine); a window thread that stays busy is waited for by sleeping.
+  // One call at a time in the slot; the window thread empties it.
+  for (Call* empty = nullptr; !Shared->Calls.Slot.compare_exchange_weak(empty, &call);
+       empty = nullptr)
+    YieldProcessor();
+  if (!Shared->Calls.Polling.load()) PostMessageA(Shared->Window, kRunMessage, 0, 0);
+  // The caller spins while the window thread works; a window thread that stays busy is waited
+  // for by sleeping.
   for (int spins = 0; !call.Done.load(std::memory_order_acquire); ++spins) {
     if (spins < 20000) {
       SwitchToThread();
