@@ -1,11 +1,11 @@
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 
 #include "platform/handover.h"
+#include "platform/poll.h"
 
 namespace platform {
 
@@ -19,19 +19,7 @@ struct Call {
 
 // Hand-overs come in bursts, one per downloaded chunk: both sides poll a little before they
 // sleep, since waking a sleeping thread costs more than a whole hand-over between polling ones.
-template <typename Ready>
-bool PollBriefly(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-  do {
-    for (int i = 0; i < 64; ++i) {
-      if (ready()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-  } while (std::chrono::steady_clock::now() < until);
-  return ready();
-}
+constexpr std::chrono::microseconds kPollTime{50};
 
 }  // namespace
 
@@ -58,7 +46,7 @@ void HandOver::Run(const std::function<void()>& procedure) {
   }
   Shared->Changed.notify_all();
   const auto done = [&] { return call.Done.load(std::memory_order_acquire); };
-  if (!PollBriefly(done)) {
+  if (!PollFor(kPollTime, done)) {
     std::unique_lock lock(Shared->Lock);
     Shared->Changed.wait(lock, done);
   }
@@ -70,7 +58,7 @@ void HandOver::Serve() {
   for (;;) {
     if (Shared->Queue.empty() && !Shared->Quitting) {
       lock.unlock();
-      PollBriefly([&] { return Shared->Queued.load(std::memory_order_acquire) > 0; });
+      PollFor(kPollTime, [&] { return Shared->Queued.load(std::memory_order_acquire) > 0; });
       lock.lock();
       Shared->Changed.wait(lock, [&] { return Shared->Quitting || !Shared->Queue.empty(); });
     }

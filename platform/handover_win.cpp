@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/handover.h"
+#include "platform/poll.h"
 
 namespace platform {
 
@@ -42,18 +43,11 @@ void RunCall(Call* call) {
 // succession, as the chunks of a download do. A streak ends after 10 ms, so that the window's own
 // messages (painting, input) are served between streaks.
 void ServeCalls(Pending& pending) {
-  using Clock = std::chrono::steady_clock;
+  const auto streakEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
   pending.Polling.store(true);
-  const auto streakEnd = Clock::now() + std::chrono::milliseconds(10);
-  for (auto idleEnd = Clock::now() + std::chrono::microseconds(100);;) {
-    if (Call* call = pending.Slot.exchange(nullptr)) {
-      RunCall(call);
-      idleEnd = Clock::now() + std::chrono::microseconds(100);
-      continue;
-    }
-    const auto now = Clock::now();
-    if (now >= idleEnd || now >= streakEnd) break;
-    YieldProcessor();
+  while (PollFor(std::chrono::microseconds(100), [&] { return pending.Slot.load() != nullptr; })) {
+    RunCall(pending.Slot.exchange(nullptr));
+    if (std::chrono::steady_clock::now() >= streakEnd) break;
   }
   // A caller that still saw the window thread polling has posted no message: its call is picked
   // up here.
