@@ -7,7 +7,9 @@
 
 #include "engine/BZip2.h"
 #include "engine/DigestAhead.h"
+#include "engine/ListSignature.h"
 #include "engine/LstFile.h"
+#include "engine/Minisign.h"
 #include "engine/Paths.h"
 #include "engine/md5.h"
 #include "platform/error.h"
@@ -26,6 +28,29 @@ constexpr int32_t kExtractBuffer = 65536;
 void CreateFolderOf(const std::string& path) {
   const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
   if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
+}
+
+// The body at url when it can be fetched and holds at most kLargestListSignature bytes; empty
+// otherwise, which no signature is.
+std::string FetchSignature(const std::string& url) {
+  platform::HttpGet request(url);
+  std::string text;
+  if (!request.IsOpen()) return text;
+  char buffer[kChunk];
+  for (uint32_t n; (n = request.Read(buffer, kChunk)) > 0;) {
+    text.append(buffer, n);
+    if (text.size() > kLargestListSignature) return {};
+  }
+  return text;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  TFileStream file(path, platform::FileMode::OpenReadDenyWrite);
+  std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
+  if (file.Read(bytes.data(), static_cast<int32_t>(bytes.size())) !=
+      static_cast<int32_t>(bytes.size()))
+    throw EReadError("Cannot read \"" + path + "\"");
+  return bytes;
 }
 }  // namespace
 
@@ -68,7 +93,7 @@ void GFilesThread::Execute() {
     Synchronize(&GFilesThread::ShowStatus);
     if (BaseUrl.empty() || BaseUrl.back() != '/') BaseUrl += '/';
     const std::string list = BaseDir + "files.lst";
-    if (!DownloadFile(BaseUrl + "files.lst.bz2", list + ".bz2", true)) {
+    if (!FetchList(list + ".bz2")) {
       StatusText = "Update Failed";
       if (platform::FileExists(list)) platform::RemoveFile(list);
     } else {
@@ -81,7 +106,7 @@ void GFilesThread::Execute() {
         Synchronize(&GFilesThread::ShowStatus);
         platform::RemoveFile(list);
       }
-      if (platform::FileExists(list)) ReadList();
+      if (platform::FileExists(list) && ListHasSignedRevision(list)) ReadList();
     }
   } catch (const std::exception&) {
     Pending = TStringList();
@@ -89,6 +114,37 @@ void GFilesThread::Execute() {
   }
   Synchronize(&GFilesThread::ShowStatus);
   Synchronize(&GFilesThread::ShowButtons);
+}
+
+// Downloads the list package. With a list key the package counts as fetched only when the
+// signature fetched just before it vouches for it; both are fetched once more when they do not
+// match, as they would not while a publish replaces them. A refused package is removed.
+bool GFilesThread::FetchList(const std::string& package) {
+  const std::string url = BaseUrl + "files.lst.bz2";
+  if (ListKey.empty()) return DownloadFile(url, package, true);
+  for (int attempt = 1;; ++attempt) {
+    const std::string signature = FetchSignature(url + kListSignatureSuffix);
+    if (!DownloadFile(url, package, true)) return false;
+    try {
+      const std::string bytes = ReadWholeFile(package);
+      SignedRevision =
+          CheckListSignature(ListKey, signature, bytes.data(), bytes.size(), KnownRevision);
+      return true;
+    } catch (const ESignatureError&) {
+      platform::RemoveFile(package);
+      if (attempt == 2) return false;
+    }
+  }
+}
+
+// Whether the extracted list has the revision that its signature names, when lists are signed.
+// A list without it is removed and the run fails.
+bool GFilesThread::ListHasSignedRevision(const std::string& path) {
+  if (!SignedRevision) return true;
+  if (StrToInt(TListFile(path).ReadValue("settings", "Rev")) == *SignedRevision) return true;
+  platform::RemoveFile(path);
+  StatusText = "Update Failed";
+  return false;
 }
 
 // The run's steps from reading the list to storing its revision.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,8 +59,12 @@ class GFilesThread : public TObject {
   std::string SelfEntry;
   std::string BaseDir;
   TStream* SourceStream = nullptr;
+  // The public key (base64) that signs the lists this launcher accepts; empty: any list.
+  std::string ListKey;
 
  private:
+  bool FetchList(const std::string& package);
+  bool ListHasSignedRevision(const std::string& path);
   void ReadList();
   std::vector<std::string> FilesToDigest(const TStringList& section) const;
   bool InstallEntry(const std::string& path, const std::string& digest);
@@ -77,5 +82,6 @@ class GFilesThread : public TObject {
 
   IUpdateWindow& Window;
   platform::HandOver& Hand;
+  std::optional<int32_t> SignedRevision;  // the accepted signature's, when lists are signed
   std::mt19937 Random{std::random_device{}()};
 };

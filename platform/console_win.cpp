@@ -10,4 +10,29 @@ bool ErrorOutputIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
 }
 
+bool ReadSecretLine(const std::string& prompt, std::string& line) {
+  const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+  if (input == INVALID_HANDLE_VALUE) return false;
+  const HANDLE output = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD mode = 0, done = 0;
+  const bool echoOff = GetConsoleMode(input, &mode) != FALSE;
+  if (echoOff) SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+  if (output != INVALID_HANDLE_VALUE)
+    WriteFile(output, prompt.data(), static_cast<DWORD>(prompt.size()), &done, nullptr);
+  line.clear();
+  char c;
+  while (ReadFile(input, &c, 1, &done, nullptr) && done == 1 && c != '\n') line += c;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (echoOff) SetConsoleMode(input, mode);
+  if (output != INVALID_HANDLE_VALUE) {
+    WriteFile(output, "\r\n", 2, &done, nullptr);
+    CloseHandle(output);
+  }
+  CloseHandle(input);
+  return true;
+}
+
 }  // namespace platform

@@ -79,6 +79,7 @@ void TFMain::StartRun(bool fullCheck) {
   RunActive = true;
   auto worker = std::make_unique<GFilesThread>(*this, Hand);
   worker->BaseUrl = PatchUrl;
+  worker->ListKey = ListKey;
   worker->FullCheck = fullCheck;
   worker->BackupFlag = BackupEnabled;
   worker->KnownRevision = InstalledRevision;

@@ -37,10 +37,17 @@ see the old release or the new one, never a mix: the list package is replaced la
   --code-page N      the Windows code page the list's names are written in (default 1252)
   --jobs N           files hashed and compressed at once (default: the number of cores)
   --quiet            no progress line and no summary
+  --sign KEY_FILE    sign the list with this minisign secret key: files.lst.bz2.minisig,
+                     written before the list is replaced. An encrypted key's password comes
+                     from GLINTPOST_SIGN_PASSWORD or is asked on the terminal. A signed list
+                     never goes back to a lower revision, not even with --force: launchers
+                     built with the key refuse it; publish the old content as a new revision
 
 verify: fetches files.lst.bz2 and every package it names from PATCH_DIR or from an http:// URL,
 and checks that each is one clean bzip2 stream of the listed size whose contents have the
 listed MD5 digest. Every problem is reported with the entry's path.
+  --key KEY_FILE     also check the list's signature files.lst.bz2.minisig with this minisign
+                     public key, and that its trusted comment names the list's revision
   --code-page N, --jobs N, --quiet   as for build
 
 Names: players' Windows read the list in their ANSI code page, which this tool cannot know.
@@ -162,13 +169,14 @@ class ArgumentReader {
 
 bool BuildTakesValue(const std::string& option) {
   static const char* const kWithValue[] = {"--rev",       "--self",       "--critical",  "--host",
-                                           "--mod-hosts", "--block-size", "--code-page", "--jobs"};
+                                           "--mod-hosts", "--block-size", "--code-page", "--jobs",
+                                           "--sign"};
   return std::any_of(std::begin(kWithValue), std::end(kWithValue),
                      [&](const char* name) { return option == name; });
 }
 
 bool VerifyTakesValue(const std::string& option) {
-  return option == "--code-page" || option == "--jobs";
+  return option == "--code-page" || option == "--jobs" || option == "--key";
 }
 
 BuildOptions ParseBuild(const std::vector<std::string>& args) {
@@ -200,6 +208,9 @@ BuildOptions ParseBuild(const std::vector<std::string>& args) {
       options.CodePage = ParseCodePage(value);
     } else if (option == "--jobs") {
       options.Jobs = static_cast<unsigned>(ParseNumber(option, value, 1, 256));
+    } else if (option == "--sign") {
+      if (value.empty()) throw EUsage("--sign needs a secret key file");
+      options.SecretKey = value;
     } else {
       throw EUsage("build has no option " + option);
     }
@@ -221,6 +232,9 @@ VerifyOptions ParseVerify(const std::vector<std::string>& args) {
       options.CodePage = ParseCodePage(reader.Value);
     } else if (option == "--jobs") {
       options.Jobs = static_cast<unsigned>(ParseNumber(option, reader.Value, 1, 256));
+    } else if (option == "--key") {
+      if (reader.Value.empty()) throw EUsage("--key needs a public key file");
+      options.PublicKey = reader.Value;
     } else {
       throw EUsage("verify has no option " + option);
     }

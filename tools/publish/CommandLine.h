@@ -21,10 +21,12 @@ struct BuildOptions {
   unsigned CodePage = 1252;
   unsigned Jobs = 1;
   bool Quiet = false;
+  std::string SecretKey;  // a minisign secret key file: the list is signed; empty: not signed
 };
 
 struct VerifyOptions {
-  std::string Target;  // a folder or an http:// URL
+  std::string Target;     // a folder or an http:// URL
+  std::string PublicKey;  // a minisign public key file: the list's signature is checked too
   unsigned CodePage = 1252;
   unsigned Jobs = 1;
   bool Quiet = false;

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 
+#include "engine/ListSignature.h"
+#include "engine/Minisign.h"
 #include "engine/Paths.h"
 #include "engine/md5.h"
 #include "platform/codepage.h"
@@ -23,6 +25,7 @@
 #include "tools/publish/PublishErrors.h"
 #include "tools/publish/ReleaseNames.h"
 #include "tools/publish/ReleaseScan.h"
+#include "tools/publish/Signing.h"
 #include "util/Stream.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +161,12 @@ int32_t RevisionToPublish(const BuildOptions& options, const FileList* published
       throw EUsage("the published revision " + std::to_string(before) + " is the highest there is");
     return before + 1;
   }
+  if (*options.Revision < before && !options.SecretKey.empty())
+    throw EUsage("--rev " + std::to_string(*options.Revision) +
+                 " is lower than the published revision " + std::to_string(before) +
+                 ": launchers refuse a signed list that goes back, so --force cannot publish it; "
+                 "to roll back, publish the old release as a new revision (" +
+                 std::to_string(before + 1) + " or higher)");
   if (*options.Revision < before && !options.Force)
     throw EUsage("--rev " + std::to_string(*options.Revision) +
                  " is lower than the published revision " + std::to_string(before) +
@@ -230,9 +239,31 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
   }
 }
 
+// Writes the signature of the list package beside it, before the package is put in place, so
+// that no client finds a new list without its signature.
+void WriteListSignature(const TSecretKey& key, const std::string& package, int32_t revision,
+                        TPendingFiles& pending) {
+  const std::string signature =
+      SignListPackage(key, ReadSmallFile(package + kTemporarySuffix, "list package", 1u << 30),
+                      revision);
+  const std::string path = package + kListSignatureSuffix;
+  pending.Add(path + kTemporarySuffix);
+  {
+    platform::File out(path + kTemporarySuffix, platform::FileMode::CreateExclusive);
+    if (!out.IsOpen() || out.Write(signature.data(), static_cast<int32_t>(signature.size())) !=
+                             static_cast<int32_t>(signature.size()))
+      throw EInOutError("Cannot write \"" + path + kTemporarySuffix +
+                        "\": " + platform::LastErrorMessage());
+  }
+  pending.PutInPlace(path + kTemporarySuffix, path);
+}
+
 }  // namespace
 
 PublishSummary Publish(const BuildOptions& options, bool showProgress) {
+  // The key first: a wrong password writes nothing.
+  TSecretKey key;
+  if (!options.SecretKey.empty()) LoadSecretKey(options.SecretKey, key);
   CheckFolders(options);
   const std::vector<ReleaseFile> files = ScanRelease(options.ReleaseDir);
   const std::vector<std::string> names = NamesToPublish(files, options);
@@ -326,6 +357,13 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   WritePackage(listPath + kTemporarySuffix, listPath + ".bz2" + kTemporarySuffix,
                options.BlockSize);
   pending.PutInPlace(listPath + kTemporarySuffix, listPath);
+  const std::string signaturePath = listPath + ".bz2" + kListSignatureSuffix;
+  if (!options.SecretKey.empty())
+    WriteListSignature(key, listPath + ".bz2", summary.Revision, pending);
+  else if (platform::FileExists(signaturePath))
+    summary.Warnings.push_back(signaturePath +
+                               " is left from a signed publish: launchers built with a key "
+                               "refuse this unsigned list (--sign signs it)");
   // The one step that switches clients from the old release to the new one.
   pending.PutInPlace(listPath + ".bz2" + kTemporarySuffix, listPath + ".bz2");
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "engine/BZip2.h"
+#include "engine/ListSignature.h"
+#include "engine/Minisign.h"
 #include "engine/Paths.h"
 #include "engine/md5.h"
 #include "platform/codepage.h"
@@ -12,6 +15,7 @@
 #include "tools/publish/ListReading.h"
 #include "tools/publish/Parallel.h"
 #include "tools/publish/Progress.h"
+#include "tools/publish/Signing.h"
 #include "tools/publish/Unpack.h"
 #include "util/Misc.h"
 
@@ -62,6 +66,63 @@ std::string DamageText(const std::string& message, bool url) {
     return text + " (" + message + ")";
   }
   return message;
+}
+
+// Bytes held in memory, read as a stream.
+class TBytesStream : public TStream {
+ public:
+  explicit TBytesStream(const std::string& bytes) : Bytes(bytes) {}
+
+  int32_t Read(void* Buffer, int32_t Count) override {
+    const auto n = static_cast<int32_t>(
+        std::min(static_cast<size_t>(Count), Bytes.size() - static_cast<size_t>(Position)));
+    std::copy_n(Bytes.data() + Position, n, static_cast<char*>(Buffer));
+    Position += n;
+    return n;
+  }
+  int32_t Write(const void*, int32_t) override { throw EWriteError("The stream is read-only"); }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const int64_t base = Origin == soBeginning ? 0
+                         : Origin == soCurrent ? Position
+                                               : static_cast<int64_t>(Bytes.size());
+    Position = std::clamp<int64_t>(base + Offset, 0, static_cast<int64_t>(Bytes.size()));
+    return Position;
+  }
+
+ private:
+  const std::string& Bytes;
+  int64_t Position = 0;
+};
+
+// All of the stream; ESignatureError past limit bytes.
+std::string ReadAll(TStream& stream, size_t limit, const std::string& name) {
+  std::string bytes;
+  char buffer[65536];
+  for (int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > limit)
+      throw ESignatureError(name + " has more than " + std::to_string(limit) + " bytes");
+  }
+  return bytes;
+}
+
+// What is wrong with the list package's signature: none when key signed it for revision.
+std::vector<std::string> SignatureProblems(const TPackageSource& source, const TPublicKey& key,
+                                           const std::string& package, int32_t revision) {
+  const std::string name = std::string(kListPackage) + kListSignatureSuffix;
+  const std::unique_ptr<TStream> stream = source.Open(name, name);
+  if (!stream) return {name + ": missing (the list is not signed)"};
+  try {
+    const TSignature signature = ParseSignature(ReadAll(*stream, kLargestListSignature, "it"));
+    VerifySignature(key, signature, package.data(), package.size());
+    const int32_t signedRevision = RevisionInComment(signature.TrustedComment);
+    if (signedRevision != revision)
+      return {name + ": its trusted comment names revision " + std::to_string(signedRevision) +
+              ", the list is revision " + std::to_string(revision)};
+  } catch (const ESignatureError& e) {
+    return {name + ": " + e.Message};
+  }
+  return {};
 }
 
 struct Entry {
@@ -121,6 +182,9 @@ std::vector<std::string> CheckEntry(const TPackageSource& source, const Entry& e
 }  // namespace
 
 VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
+  const std::optional<TPublicKey> key =
+      options.PublicKey.empty() ? std::nullopt
+                                : std::optional<TPublicKey>(LoadPublicKey(options.PublicKey));
   const TPackageSource source(options.Target);
   VerifySummary summary;
   FileList list;
@@ -131,7 +195,15 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
       return summary;
     }
     std::vector<std::string> problems;
-    list = ReadListPackage(*package, problems);
+    if (key) {
+      const std::string bytes = ReadAll(*package, std::string::npos, kListPackage);
+      TBytesStream memory(bytes);
+      list = ReadListPackage(memory, problems);
+      const auto signature = SignatureProblems(source, *key, bytes, list.Revision);
+      summary.Problems.insert(summary.Problems.end(), signature.begin(), signature.end());
+    } else {
+      list = ReadListPackage(*package, problems);
+    }
     for (const std::string& problem : problems) summary.Problems.push_back("files.lst " + problem);
   } catch (const EBZip2Error& e) {
     summary.Problems.push_back(std::string(kListPackage) + ": " +
