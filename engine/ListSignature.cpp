@@ -5,8 +5,8 @@
 #include "engine/Minisign.h"
 
 std::string ListTrustedComment(int32_t revision, int64_t timestamp) {
-  return "timestamp:" + std::to_string(timestamp) + "\tfile:files.lst.bz2\trev:" +
-         std::to_string(revision);
+  return "timestamp:" + std::to_string(timestamp) +
+         "\tfile:files.lst.bz2\trev:" + std::to_string(revision);
 }
 
 int32_t RevisionInComment(const std::string& comment) {
@@ -22,7 +22,8 @@ int32_t RevisionInComment(const std::string& comment) {
     const std::string number = field.substr(prefix.size());
     const size_t digitsAt = !number.empty() && number[0] == '-' ? 1 : 0;
     bool digits = number.size() > digitsAt && number.size() - digitsAt <= 10;
-    for (size_t i = digitsAt; i < number.size(); ++i) digits = digits && number[i] >= '0' && number[i] <= '9';
+    for (size_t i = digitsAt; i < number.size(); ++i)
+      digits = digits && number[i] >= '0' && number[i] <= '9';
     if (digits) revision = std::stoll(number);
     if (!digits || revision < std::numeric_limits<int32_t>::min() ||
         revision > std::numeric_limits<int32_t>::max())
@@ -42,7 +43,6 @@ int32_t CheckListSignature(const std::string& key, const std::string& signature,
   const int32_t revision = RevisionInComment(parsed.TrustedComment);
   if (revision < knownRevision)
     throw ESignatureError("the list's revision " + std::to_string(revision) +
-                          " is older than the installed revision " +
-                          std::to_string(knownRevision));
+                          " is older than the installed revision " + std::to_string(knownRevision));
   return revision;
 }

@@ -69,9 +69,7 @@ uint64_t LittleEndian(const uint8_t* bytes) {
 
 }  // namespace
 
-TSecretKey::~TSecretKey() {
-  sodium_memzero(Key.data(), Key.size());
-}
+TSecretKey::~TSecretKey() { sodium_memzero(Key.data(), Key.size()); }
 
 TPublicKey ParsePublicKey(const std::string& base64) {
   StartSodium();
@@ -120,9 +118,8 @@ void ParseSecretKeyFile(const std::string& text, const std::string& password, TS
     uint8_t stream[kEncryptedPart];
     const uint64_t operations = LittleEndian(&bytes[38]);
     const uint64_t memory = LittleEndian(&bytes[46]);
-    if (crypto_pwhash_scryptsalsa208sha256(stream, sizeof stream, password.data(),
-                                           password.size(), &bytes[6], operations,
-                                           static_cast<size_t>(memory)) != 0)
+    if (crypto_pwhash_scryptsalsa208sha256(stream, sizeof stream, password.data(), password.size(),
+                                           &bytes[6], operations, static_cast<size_t>(memory)) != 0)
       throw ESignatureError("the secret key's password cannot be applied (out of memory?)");
     for (size_t i = 0; i < kEncryptedPart; ++i) bytes[kEncryptedAt + i] ^= stream[i];
     sodium_memzero(stream, sizeof stream);
@@ -152,8 +149,9 @@ TSignature ParseSignature(const std::string& text) {
   for (size_t i = 4; i < lines.size(); ++i) rest = rest && lines[i].empty();
   if (lines.size() < 4 || !rest || !StartsWith(lines[0], kUntrusted) ||
       !StartsWith(lines[2], kTrusted))
-    throw ESignatureError("not a minisign signature (four lines: comment, signature, trusted "
-                          "comment, its signature)");
+    throw ESignatureError(
+        "not a minisign signature (four lines: comment, signature, trusted "
+        "comment, its signature)");
   const std::vector<uint8_t> bytes = Decode(lines[1], 74, "the signature");
   TSignature signature;
   if (std::memcmp(bytes.data(), "ED", 2) == 0)
@@ -202,8 +200,7 @@ void VerifySignature(const TPublicKey& key, const TSignature& signature, const v
     bytes = hash;
     size = sizeof hash;
   }
-  if (crypto_sign_verify_detached(signature.FileSignature.data(), bytes, size, key.Key.data()) !=
-      0)
+  if (crypto_sign_verify_detached(signature.FileSignature.data(), bytes, size, key.Key.data()) != 0)
     throw ESignatureError("the signature does not match the file");
   std::string signedComment(reinterpret_cast<const char*>(signature.FileSignature.data()), 64);
   signedComment += signature.TrustedComment;

@@ -168,9 +168,9 @@ class ArgumentReader {
 };
 
 bool BuildTakesValue(const std::string& option) {
-  static const char* const kWithValue[] = {"--rev",       "--self",       "--critical",  "--host",
-                                           "--mod-hosts", "--block-size", "--code-page", "--jobs",
-                                           "--sign"};
+  static const char* const kWithValue[] = {"--rev",       "--self",      "--critical",
+                                           "--host",      "--mod-hosts", "--block-size",
+                                           "--code-page", "--jobs",      "--sign"};
   return std::any_of(std::begin(kWithValue), std::end(kWithValue),
                      [&](const char* name) { return option == name; });
 }

@@ -243,9 +243,8 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
 // that no client finds a new list without its signature.
 void WriteListSignature(const TSecretKey& key, const std::string& package, int32_t revision,
                         TPendingFiles& pending) {
-  const std::string signature =
-      SignListPackage(key, ReadSmallFile(package + kTemporarySuffix, "list package", 1u << 30),
-                      revision);
+  const std::string signature = SignListPackage(
+      key, ReadSmallFile(package + kTemporarySuffix, "list package", 1u << 30), revision);
   const std::string path = package + kListSignatureSuffix;
   pending.Add(path + kTemporarySuffix);
   {
