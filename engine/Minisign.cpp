@@ -124,14 +124,21 @@ void ParseSecretKeyFile(const std::string& text, const std::string& password, TS
     for (size_t i = 0; i < kEncryptedPart; ++i) bytes[kEncryptedAt + i] ^= stream[i];
     sodium_memzero(stream, sizeof stream);
   }
-  // The checksum: BLAKE2b-256 of the algorithm, the key number and the key.
+  // The checksum, BLAKE2b-256 of the algorithm, the key number and the key, which minisign
+  // leaves zero in a key without a password; and the key's public half, made from its seed.
   uint8_t checksum[32];
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, sizeof checksum);
   crypto_generichash_update(&state, &bytes[0], 2);
   crypto_generichash_update(&state, &bytes[kEncryptedAt], 8 + 64);
   crypto_generichash_final(&state, checksum, sizeof checksum);
-  const bool intact = sodium_memcmp(checksum, &bytes[kEncryptedAt + 8 + 64], 32) == 0;
+  const uint8_t* stored = &bytes[kEncryptedAt + 8 + 64];
+  const bool noChecksum = !encrypted && sodium_is_zero(stored, 32);
+  uint8_t publicHalf[crypto_sign_PUBLICKEYBYTES], secret[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_seed_keypair(publicHalf, secret, &bytes[kEncryptedAt + 8]);
+  sodium_memzero(secret, sizeof secret);
+  const bool intact = (noChecksum || sodium_memcmp(checksum, stored, 32) == 0) &&
+                      sodium_memcmp(publicHalf, &bytes[kEncryptedAt + 8 + 32], 32) == 0;
   if (intact) {
     std::memcpy(key.KeyNumber.data(), &bytes[kEncryptedAt], 8);
     std::memcpy(key.Key.data(), &bytes[kEncryptedAt + 8], 64);

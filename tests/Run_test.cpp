@@ -6,6 +6,7 @@
 #include "engine/GetFilesThr.h"
 #include "platform/files.h"
 #include "tests/TestFiles.h"
+#include "tests/RunFixture.h"
 #include "tests/WorkerFixture.h"
 #include "util/Exceptions.h"
 #include "util/Misc.h"
@@ -15,24 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using Events = std::vector<std::string>;
 
-// The worker's installation is the current folder while the test runs, as during a run.
-class RunTest : public WorkerFixture {
- protected:
-  RunTest() : Previous(fs::current_path()) {
-    fs::current_path(Dir / "inst");
-    Worker.BaseDir = platform::CurrentFolder() + "\\";
-  }
-  ~RunTest() override { fs::current_path(Previous); }
-
-  // Publishes the list; returns the size of its package.
-  std::string PublishList(const std::string& text) {
-    const std::string package = Compress(text);
-    WriteFileBytes(Served("files.lst.bz2"), package);
-    return std::to_string(package.size());
-  }
-
-  fs::path Previous;
-};
 
 TEST_F(RunTest, SelfUpdateWritesTheScriptForTheNewVersion) {
   WriteFileBytes(Installed("unit-stub.exe"), "version A");

@@ -1,0 +1,123 @@
+// Whole runs of a launcher built with a list key: it takes only lists that the key signed, for a
+// revision not below the installed one, and a refused list changes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "engine/ListSignature.h"
+#include "platform/process.h"
+#include "tests/RunFixture.h"
+#include "tests/TestKeys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Events = std::vector<std::string>;
+
+class SignedRunTest : public RunTest {
+ protected:
+  SignedRunTest() {
+    Worker.ListKey = TestPublicKey("list");
+    Install("launcher.exe", "launcher A");
+    Install("data/a.dat", "stale");
+    std::string windows;
+    EXPECT_TRUE(platform::WindowsFolder(windows));
+    HostsPath = windows + "\\system32\\drivers\\etc\\hosts";
+    for (char& c : HostsPath)
+      if (c == '\\' && fs::path::preferred_separator == '/') c = '/';
+  }
+
+  // A list of revision with a changed file, as a package; with everything, also a host entry
+  // and a new launcher.
+  std::string ListPackage(int32_t revision, bool everything) {
+    const std::string extra = "[hosts]\r\n192.0.2.10|loginhost\r\n[/hosts]\r\n[self]\r\n" +
+                              Publish("launcher.exe", "launcher B") + "\r\n[/self]\r\n";
+    return Compress("[settings]\r\nRev|" + std::to_string(revision) + "\r\nModHosts|" +
+                    (everything ? "1" : "0") + "\r\n[/settings]\r\n" + (everything ? extra : "") +
+                    "[files_normal]\r\n" + Publish("data\\a.dat", "new") +
+                    "\r\n[/files_normal]\r\n");
+  }
+
+  void Serve(const std::string& package, const std::string& signature) {
+    WriteFileBytes(Served("files.lst.bz2"), package);
+    WriteFileBytes(Served("files.lst.bz2.minisig"), signature);
+  }
+
+  // Every file of the installation with its content.
+  std::map<std::string, std::string> Installation() {
+    std::map<std::string, std::string> files;
+    for (const std::string& path : FilesIn(Dir / "inst")) files[path] = ReadFileBytes(Installed(path));
+    return files;
+  }
+
+  std::string HostsPath;
+};
+
+TEST_F(SignedRunTest, ASignedListRunsAsWithoutAKey) {
+  Worker.KnownRevision = 4;
+  const std::string package = ListPackage(5, false);
+  Serve(package, TestSignature("list", package, ListTrustedComment(5, 1800000000)));
+  Worker.Execute();
+  const Events signedRun = Window.Take();
+  EXPECT_EQ(signedRun.back(), "show");
+  EXPECT_EQ(signedRun[signedRun.size() - 2], "status All the files have been updated");
+  EXPECT_EQ(signedRun[signedRun.size() - 3], "revision 5");
+  EXPECT_EQ(ReadFileBytes(Installed("data/a.dat")), "new");
+
+  // The same run by a launcher without a key, from the same installation.
+  Worker.KnownRevision = 4;
+  Install("data/a.dat", "stale");
+  Worker.ListKey.clear();
+  Worker.Execute();
+  EXPECT_EQ(Window.Take(), signedRun);
+}
+
+TEST_F(SignedRunTest, ARefusedListChangesNothing) {
+  const std::string package = ListPackage(5, true);
+  const std::string good = TestSignature("list", package, "rev:5");
+  std::string damaged = package;
+  damaged[damaged.size() / 2] ^= 1;
+  std::string flipped = good;
+  const size_t inSignature = good.find('\n') + 20;
+  flipped[inSignature] = flipped[inSignature] == 'A' ? 'B' : 'A';
+  const struct {
+    const char* what;
+    std::string package;
+    std::string signature;  // none when empty
+    int32_t known;
+  } cases[] = {
+      {"no signature", package, "", -1},
+      {"another key's", package, TestSignature("other", package, "rev:5"), -1},
+      {"a flipped byte in the list", damaged, good, -1},
+      {"a flipped byte in the signature", package, flipped, -1},
+      {"a signature for another revision", package, TestSignature("list", package, "rev:6"), -1},
+      {"an older list than installed", package, good, 6},
+      {"an error page", package, "<html><body><h1>404 Not Found</h1></body></html>\n", -1},
+      {"a huge signature", package, good + std::string(100000, 'x'), -1},
+      {"minisign's own trusted comment", package,
+       TestSignature("list", package, "timestamp:1800000000\tfile:files.lst.bz2\thashed"), -1},
+  };
+  const std::string hosts = fs::exists(HostsPath) ? ReadFileBytes(HostsPath) : "";
+  const auto before = Installation();
+  for (const auto& c : cases) {
+    Serve(c.package, c.signature);
+    if (c.signature.empty()) fs::remove(Served("files.lst.bz2.minisig"));
+    Worker.KnownRevision = c.known;
+    Worker.Execute();
+    const Events events = Window.Take();
+    ASSERT_GE(events.size(), 2u) << c.what;
+    EXPECT_EQ(events[events.size() - 2], "status Update Failed") << c.what;
+    EXPECT_EQ(events.back(), "show") << c.what;
+    for (const std::string& e : events) {
+      EXPECT_NE(e.rfind("revision", 0), 0u) << c.what << ": " << e;
+      EXPECT_EQ(e.find("Hosts"), std::string::npos) << c.what << ": " << e;
+      EXPECT_EQ(e.find("Checking"), std::string::npos) << c.what << ": " << e;
+    }
+    EXPECT_EQ(Installation(), before) << c.what;
+    EXPECT_EQ(Worker.KnownRevision, c.known) << c.what;
+  }
+  EXPECT_EQ(fs::exists(HostsPath) ? ReadFileBytes(HostsPath) : "", hosts);
+}
+
+}  // namespace
