@@ -12,7 +12,11 @@
 #include <thread>
 
 #include "engine/BZip2.h"
+#include "engine/GetFilesThr.h"
 #include "engine/md5.h"
+#include "tests/RecordingWindow.h"
+#include "tests/TestKeys.h"
+#include "tests/WindowThread.h"
 #include "tests/publish/PublishFixture.h"
 #include "tools/publish/HttpStream.h"
 #include "tools/publish/ListReading.h"
@@ -144,6 +148,50 @@ class FolderEvents {
   int Descriptor;
   std::map<int, std::string> Prefixes;
 };
+
+TEST_F(PublishTest, LaunchersRunningDuringSignedPublishesNeverRefuseAList) {
+  constexpr int kRounds = 40, kFiles = 8;
+  for (int f = 0; f < kFiles; ++f)
+    Put("data/f" + std::to_string(f) + ".dat", PseudoRandomBytes(2000, static_cast<unsigned>(f)));
+  BuildOptions options = Options();
+  options.SecretKey = TestKeyFile("list.key");
+  options.Jobs = 1;
+  Build(options);
+
+  // Whole runs of a launcher with the key, one after another, installing into a folder of the
+  // test's; a run that accepts its list stores the list's revision.
+  std::filesystem::create_directories(Dir / "inst");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(Dir / "inst");
+  std::atomic<bool> stop{false};
+  std::atomic<int> runs{0};
+  std::vector<std::vector<std::string>> refused;
+  std::thread launcher([&] {
+    TestWindowThread windowThread;
+    RecordingWindow window;
+    while (!stop) {
+      GFilesThread worker(window, windowThread.HandOver());
+      worker.BaseUrl = PatchUrl();
+      worker.ListKey = TestPublicKey("list");
+      worker.Execute();
+      const std::vector<std::string> events = window.Take();
+      if (std::none_of(events.begin(), events.end(),
+                       [](const std::string& e) { return e.rfind("revision ", 0) == 0; }))
+        refused.push_back(events);
+      ++runs;
+    }
+  });
+  for (int round = 1; round <= kRounds; ++round) {
+    Put("data/f" + std::to_string(round % kFiles) + ".dat",
+        PseudoRandomBytes(2000, static_cast<unsigned>(100 + round)));
+    Build(options);
+  }
+  stop = true;
+  launcher.join();
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(refused, std::vector<std::vector<std::string>>{});
+  EXPECT_GT(runs, 10);
+}
 
 TEST_F(PublishTest, PackagesGoInPlaceBeforeTheListAndLeaveAfterIt) {
   for (const char* path : {"a.dat", "b.dat", "c.dat", "sub/d.dat"}) Put(path, path);

@@ -52,9 +52,11 @@ std::string Extract(const std::string& packagePath) {
   return contents;
 }
 
-ToolRun RunTool(const ScratchDir& dir, const std::string& arguments) {
+ToolRun RunTool(const ScratchDir& dir, const std::string& arguments,
+                const std::string& environment) {
   const std::string out = dir / "tool.out", err = dir / "tool.err";
-  const std::string command = "cd '" + (dir / "") + "' && '" +
+  // In a session of its own, so that it has no terminal to ask a password on either.
+  const std::string command = "cd '" + (dir / "") + "' && " + environment + " setsid -w '" +
                               FolderFromEnvironment("GLINTPOST_PUBLISH") + "' " + arguments +
                               " </dev/null >'" + out + "' 2>'" + err + "'";
   ToolRun run;

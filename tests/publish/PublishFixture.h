@@ -45,8 +45,9 @@ struct ToolRun {
   std::string Out;
   std::string Err;
 };
-// Runs glintpost-publish with arguments (words for the shell) from the scratch folder dir,
-// capturing its output; standard input and both outputs are files, so no terminal.
-ToolRun RunTool(const ScratchDir& dir, const std::string& arguments);
+// Runs glintpost-publish with arguments (words for the shell) from the scratch folder dir, with
+// the environment's assignments (words for the shell), capturing its output; it has no terminal.
+ToolRun RunTool(const ScratchDir& dir, const std::string& arguments,
+                const std::string& environment = "");
 // The exit status of a shell command.
 int Shell(const std::string& command);
