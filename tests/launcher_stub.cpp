@@ -1,7 +1,7 @@
 // Stands in for the launcher in the self-update test until the window exists: runs one update
 // run in the current folder against the URL in "patch-url.txt" and appends what happens to
-// "runs.log". Built as two versions; version A stays up after its run, so that only the
-// replacement script's kill ends it.
+// "runs.log". Built as two versions, with and without a list key; version A stays up after its
+// run, so that only the replacement script's kill ends it.
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -44,6 +44,7 @@ int main() {
   LogWindow window(hand);
   auto worker = std::make_unique<GFilesThread>(window, hand);
   worker->BaseUrl = url.str();
+  worker->ListKey = GLINTPOST_STUB_KEY;
   GFilesThread::Start(std::move(worker));
   hand.Serve();
   Log(version + " finished");

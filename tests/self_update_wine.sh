@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The self-update for real under Wine: version A of the launcher runs, the list's self entry
 # names version B, and the script that A writes and starts must kill A, put B in its place and
-# start it. Usage: self_update_wine.sh WINE_RUN STUB_A STUB_B HTTP_STATE SERVED_ROOT
+# start it. With a minisign secret key, the list is signed with it by Debian's minisign, for
+# stubs built with the key. Usage:
+#   self_update_wine.sh WINE_RUN STUB_A STUB_B HTTP_STATE SERVED_ROOT [SECRET_KEY]
 set -euo pipefail
-wine_run=$1 stub_a=$2 stub_b=$3 http_state=$4 root=$5
-name=self_update
+wine_run=$1 stub_a=$2 stub_b=$3 http_state=$4 root=$5 key=${6:-}
+name=self_update${key:+_signed}
 dir="$root/$name"
 rm -rf "$dir"
 mkdir -p "$dir/inst" "$dir/srv"
@@ -15,6 +17,9 @@ digest=$(md5sum <"$stub_b" | cut -d' ' -f1)
 size=$(stat -c %s "$dir/srv/launcher.exe.bz2")
 printf '[settings]\r\nRev|1\r\nModHosts|0\r\n[/settings]\r\n[self]\r\nlauncher.exe|%s|%s\r\n[/self]\r\n' \
   "$digest" "$size" | bzip2 -c >"$dir/srv/files.lst.bz2"
+if [ -n "$key" ]; then
+  minisign -S -s "$key" -m "$dir/srv/files.lst.bz2" -t 'rev:1' >/dev/null
+fi
 
 (cd "$dir/inst" && exec "$wine_run" launcher.exe </dev/null >/dev/null 2>&1) &
 for _ in $(seq 150); do
@@ -34,4 +39,4 @@ expected=$'A started\nA finished\nB started\nB finished'
 [ "$(tr -d '\r' <"$dir/inst/runs.log" | grep -E '^[AB] (started|finished)')" = "$expected" ] ||
   fail "runs.log is not A's run, then B's"
 ! grep -q 'Update Failed' "$dir/inst/runs.log" || fail "a run failed"
-echo "self_update: A was replaced by B, which ran"
+echo "$name: A was replaced by B, which ran"
