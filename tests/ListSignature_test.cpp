@@ -42,7 +42,8 @@ int32_t Check(const std::string& signature, const std::string& package = kPackag
 
 TEST(ListSignature, AcceptsItsKeysSignatureForARevisionNotBelowTheInstalledOne) {
   const std::string signature = TestSignature("list", kPackage, ListTrustedComment(7, 1800000000));
-  EXPECT_EQ(LinesOf(signature)[2], "trusted comment: timestamp:1800000000\tfile:files.lst.bz2\trev:7");
+  EXPECT_EQ(LinesOf(signature)[2],
+            "trusted comment: timestamp:1800000000\tfile:files.lst.bz2\trev:7");
   EXPECT_EQ(Check(signature), 7);
   EXPECT_EQ(Check(signature, kPackage, 7), 7);
   EXPECT_EQ(Check(TestSignature("list", kPackage, "rev:7") + "\n\n"), 7);

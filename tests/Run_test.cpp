@@ -5,8 +5,8 @@
 
 #include "engine/GetFilesThr.h"
 #include "platform/files.h"
-#include "tests/TestFiles.h"
 #include "tests/RunFixture.h"
+#include "tests/TestFiles.h"
 #include "tests/WorkerFixture.h"
 #include "util/Exceptions.h"
 #include "util/Misc.h"
@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Events = std::vector<std::string>;
-
 
 TEST_F(RunTest, SelfUpdateWritesTheScriptForTheNewVersion) {
   WriteFileBytes(Installed("unit-stub.exe"), "version A");

@@ -47,7 +47,8 @@ class SignedRunTest : public RunTest {
   // Every file of the installation with its content.
   std::map<std::string, std::string> Installation() {
     std::map<std::string, std::string> files;
-    for (const std::string& path : FilesIn(Dir / "inst")) files[path] = ReadFileBytes(Installed(path));
+    for (const std::string& path : FilesIn(Dir / "inst"))
+      files[path] = ReadFileBytes(Installed(path));
     return files;
   }
 

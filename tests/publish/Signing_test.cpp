@@ -53,8 +53,7 @@ class SigningTest : public PublishTest {
 
 TEST_F(SigningTest, ASignedPublishVerifiesWithMinisignAndTheLauncher) {
   Build(Signed());
-  EXPECT_EQ(Shell(Minisign("-V -H -p '" + TestKeyFile("list.pub") + "' -m '" + Package() + "'")),
-            0)
+  EXPECT_EQ(Shell(Minisign("-V -H -p '" + TestKeyFile("list.pub") + "' -m '" + Package() + "'")), 0)
       << ReadFileBytes(Dir / "minisign.out");
   EXPECT_NE(ReadFileBytes(Dir / "minisign.out").find("\trev:1"), std::string::npos);
   EXPECT_EQ(LauncherCheck(), 1);
