@@ -44,9 +44,12 @@ std::string FetchSignature(const std::string& url) {
   return text;
 }
 
-std::string ReadWholeFile(const std::string& path) {
+// The signed list package's bytes; ESignatureError when it is too large to be a list.
+std::string ReadSignedList(const std::string& path) {
   TFileStream file(path, platform::FileMode::OpenReadDenyWrite);
-  std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
+  const int64_t size = file.GetSize();
+  if (size > kLargestSignedList) throw ESignatureError("The list package is too large");
+  std::string bytes(static_cast<size_t>(size), '\0');
   if (file.Read(bytes.data(), static_cast<int32_t>(bytes.size())) !=
       static_cast<int32_t>(bytes.size()))
     throw EReadError("Cannot read \"" + path + "\"");
@@ -126,7 +129,7 @@ bool GFilesThread::FetchList(const std::string& package) {
     const std::string signature = FetchSignature(url + kListSignatureSuffix);
     if (!DownloadFile(url, package, true)) return false;
     try {
-      const std::string bytes = ReadWholeFile(package);
+      const std::string bytes = ReadSignedList(package);
       SignedRevision =
           CheckListSignature(ListKey, signature, bytes.data(), bytes.size(), KnownRevision);
       return true;

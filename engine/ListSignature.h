@@ -8,6 +8,8 @@
 // carries the list's revision as one of its tab-separated fields: "rev:" and the number.
 constexpr char kListSignatureSuffix[] = ".minisig";
 constexpr size_t kLargestListSignature = 16384;
+// A signed list package is checked in memory: a larger one is refused.
+constexpr int64_t kLargestSignedList = int64_t{1} << 28;
 
 // The trusted comment that the publishing tool writes for a list of revision.
 std::string ListTrustedComment(int32_t revision, int64_t timestamp);
