@@ -239,6 +239,16 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
   }
 }
 
+// Writes text to the temporary file of path.
+void WriteTemporary(const std::string& path, const std::string& text, TPendingFiles& pending) {
+  pending.Add(path + kTemporarySuffix);
+  platform::File out(path + kTemporarySuffix, platform::FileMode::CreateExclusive);
+  if (!out.IsOpen() || out.Write(text.data(), static_cast<int32_t>(text.size())) !=
+                           static_cast<int32_t>(text.size()))
+    throw EInOutError("Cannot write \"" + path + kTemporarySuffix +
+                      "\": " + platform::LastErrorMessage());
+}
+
 // Writes the signature of the list package beside it, before the package is put in place, so
 // that no client finds a new list without its signature.
 void WriteListSignature(const TSecretKey& key, const std::string& package, int32_t revision,
@@ -246,14 +256,7 @@ void WriteListSignature(const TSecretKey& key, const std::string& package, int32
   const std::string signature = SignListPackage(
       key, ReadSmallFile(package + kTemporarySuffix, "list package", 1u << 30), revision);
   const std::string path = package + kListSignatureSuffix;
-  pending.Add(path + kTemporarySuffix);
-  {
-    platform::File out(path + kTemporarySuffix, platform::FileMode::CreateExclusive);
-    if (!out.IsOpen() || out.Write(signature.data(), static_cast<int32_t>(signature.size())) !=
-                             static_cast<int32_t>(signature.size()))
-      throw EInOutError("Cannot write \"" + path + kTemporarySuffix +
-                        "\": " + platform::LastErrorMessage());
-  }
+  WriteTemporary(path, signature, pending);
   pending.PutInPlace(path + kTemporarySuffix, path);
 }
 
@@ -343,15 +346,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   std::sort(list.Normal.begin(), list.Normal.end(), byName);
 
   const std::string listPath = options.PatchDir + "/" + kListName;
-  const std::string text = ListText(list);
-  pending.Add(listPath + kTemporarySuffix);
-  {
-    platform::File out(listPath + kTemporarySuffix, platform::FileMode::CreateExclusive);
-    if (!out.IsOpen() || out.Write(text.data(), static_cast<int32_t>(text.size())) !=
-                             static_cast<int32_t>(text.size()))
-      throw EInOutError("Cannot write \"" + listPath + kTemporarySuffix +
-                        "\": " + platform::LastErrorMessage());
-  }
+  WriteTemporary(listPath, ListText(list), pending);
   pending.Add(listPath + ".bz2" + kTemporarySuffix);
   WritePackage(listPath + kTemporarySuffix, listPath + ".bz2" + kTemporarySuffix,
                options.BlockSize);
