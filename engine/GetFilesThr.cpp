@@ -1,6 +1,5 @@
 #include "engine/GetFilesThr.h"
 
-#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -102,12 +101,18 @@ void GFilesThread::Execute() {
     } else {
       StatusText.clear();
       Synchronize(&GFilesThread::ShowStatus);
+      bool whole = false;
       try {
-        ExtractPackage(list + ".bz2", list);
+        whole = ExtractPackage(list + ".bz2", list);
       } catch (const std::exception&) {
         StatusText = "Update Failed";
         Synchronize(&GFilesThread::ShowStatus);
         platform::RemoveFile(list);
+      }
+      // A list cut short would skip its tail and still store its revision: as good as no list.
+      if (!whole && platform::FileExists(list)) {
+        platform::RemoveFile(list);
+        StatusText = "Update Failed";
       }
       if (platform::FileExists(list) && ListHasSignedRevision(list)) ReadList();
     }
@@ -165,9 +170,12 @@ void GFilesThread::ReadList() {
     CheckFiles(list.ReadSection("files_critical"));
     if (FullCheck || KnownRevision < revision) {
       if (BackupFlag == 1) {
+        // Made anew: a folder that could not be removed ends the run, so that old backups never
+        // pass for this run's.
         DeleteFolder(BaseDir + "backup");
-        if (!platform::CreateFolders(BaseDir + "backup"))
-          throw EInOutError("Cannot create the folder \"" + BaseDir + "backup\"");
+        if (platform::FolderExists(BaseDir + "backup") ||
+            !platform::CreateFolders(BaseDir + "backup"))
+          throw EInOutError("Cannot create the folder \"" + BaseDir + "backup\" anew");
       }
       CheckFiles(list.ReadSection("files_normal"));
     }
@@ -205,17 +213,20 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
         Synchronize(&GFilesThread::ShowFileProgress);
       }
     }
+    if (!local.Close())
+      throw EInOutError("Cannot close \"" + localPath + "\": " + platform::LastErrorMessage());
   }
   GaugeValue = 0;
   Synchronize(&GFilesThread::ShowFileProgress);
   return true;
 }
 
-void GFilesThread::ExtractPackage(const std::string& packagePath, const std::string& targetPath) {
+bool GFilesThread::ExtractPackage(const std::string& packagePath, const std::string& targetPath) {
   auto package = std::make_unique<TFileStream>(packagePath, platform::FileMode::OpenReadDenyWrite);
+  bool whole;
   try {
     TFileStream target(targetPath, platform::FileMode::CreateExclusive);
-    DecompressStream(*package, target);
+    whole = DecompressStream(*package, target);
   } catch (...) {
     package.reset();
     platform::RemoveFile(packagePath);
@@ -223,9 +234,10 @@ void GFilesThread::ExtractPackage(const std::string& packagePath, const std::str
   }
   package.reset();
   platform::RemoveFile(packagePath);
+  return whole;
 }
 
-void GFilesThread::DecompressStream(TStream& package, TStream& target) {
+bool GFilesThread::DecompressStream(TStream& package, TStream& target) {
   SourceStream = &package;
   GaugeValue = static_cast<int32_t>(package.GetSize());  // the low 32 bits, as the gauge takes
   GaugeSel = 0;
@@ -235,17 +247,20 @@ void GFilesThread::DecompressStream(TStream& package, TStream& target) {
     GaugeValue = 0;
     Synchronize(&GFilesThread::ShowFileProgress);
   };
+  bool whole;
   try {
     auto stream = std::make_unique<TBZDecompressionStream>(&package);
     stream->OnDecodeStep = [this](TObject* sender) { OnExtractProgress(sender); };
     std::vector<char> buffer(kExtractBuffer);
     for (int32_t got; (got = stream->Read(buffer.data(), kExtractBuffer)) > 0;)
       target.WriteBuffer(buffer.data(), got);
+    whole = stream->Ended();
   } catch (...) {
     finish();
     throw;
   }
   finish();
+  return whole;
 }
 
 void GFilesThread::OnExtractProgress(TObject*) {
@@ -345,7 +360,7 @@ bool GFilesThread::InstallEntry(const std::string& path, const std::string& dige
     }
     StatusText = "Extracting " + path;
     Synchronize(&GFilesThread::ShowStatus);
-    temporary = ReserveTemporaryFile(target);
+    temporary = CreateTemporaryFile(target);
     ExtractPackage(target + ".bz2", temporary);
     if (DigestToHex(FileDigest(temporary)) == digest && platform::MoveFileOver(temporary, target))
       return true;
@@ -356,18 +371,14 @@ bool GFilesThread::InstallEntry(const std::string& path, const std::string& dige
   return false;
 }
 
-// A new file beside target whose name ends in ".gp~" and 8 hexadecimal digits, created so that it
-// can be no file that exists already; one left by a run that was killed is never reused.
-std::string GFilesThread::ReserveTemporaryFile(const std::string& target) {
-  for (;;) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".gp~%08x", static_cast<unsigned>(Random()));
-    const std::string name = target + suffix;
-    platform::File file(name, platform::FileMode::CreateNew);
-    if (file.IsOpen()) return name;
-    if (platform::FileExists(name)) continue;  // taken: draw again
+// The file beside target, named after it with ".gp~" appended, that its new content is written to
+// before it takes target's place; created, or emptied when a run that was killed left it.
+std::string GFilesThread::CreateTemporaryFile(const std::string& target) {
+  const std::string name = target + ".gp~";
+  platform::File file(name, platform::FileMode::CreateExclusive);
+  if (!file.IsOpen())
     throw EInOutError("Cannot create \"" + name + "\": " + platform::LastErrorMessage());
-  }
+  return name;
 }
 
 void GFilesThread::DeleteFolder(const std::string& path) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,10 @@ class GFilesThread : public TObject {
   // written then); raises EInOutError when the local file cannot be created or written.
   bool DownloadFile(const std::string& url, const std::string& localPath, bool reportProgress);
   // Decompresses the package at packagePath into targetPath (created or emptied) and deletes the
-  // package, also after a failure once it could be opened.
-  void ExtractPackage(const std::string& packagePath, const std::string& targetPath);
-  void DecompressStream(TStream& package, TStream& target);
+  // package, also after a failure once it could be opened. False when the package ends before its
+  // bzip2 stream does: what it holds is extracted, but it was cut short.
+  bool ExtractPackage(const std::string& packagePath, const std::string& targetPath);
+  bool DecompressStream(TStream& package, TStream& target);
   void OnExtractProgress(TObject* Sender);
   // Queues in Pending the entries of section whose files are missing or differ.
   void CheckFiles(const TStringList& section);
@@ -68,8 +68,8 @@ class GFilesThread : public TObject {
   void ReadList();
   std::vector<std::string> FilesToDigest(const TStringList& section) const;
   bool InstallEntry(const std::string& path, const std::string& digest);
-  // A new, empty file beside target that no other file had the name of.
-  std::string ReserveTemporaryFile(const std::string& target);
+  // The empty file beside target that its new content goes to first.
+  std::string CreateTemporaryFile(const std::string& target);
 
   void Synchronize(void (GFilesThread::*procedure)());
   void ShowStatus();
@@ -83,5 +83,4 @@ class GFilesThread : public TObject {
   IUpdateWindow& Window;
   platform::HandOver& Hand;
   std::optional<int32_t> SignedRevision;  // the accepted signature's, when lists are signed
-  std::mt19937 Random{std::random_device{}()};
 };

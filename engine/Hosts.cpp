@@ -42,7 +42,7 @@ void GFilesThread::ApplyHosts(const TStringList& entries) {
 
   // The new content goes to a file beside the old one, which it then replaces in one step: a
   // failure part-way leaves the old content.
-  const std::string temporary = ReserveTemporaryFile(path);
+  const std::string temporary = CreateTemporaryFile(path);
   try {
     {
       platform::File out(temporary, platform::FileMode::CreateExclusive);
@@ -54,7 +54,8 @@ void GFilesThread::ApplyHosts(const TStringList& entries) {
       for (const auto* part : {&lines, &block})
         for (const std::string& line : *part) content += line + "\r\n";
       if (out.Write(content.data(), static_cast<int32_t>(content.size())) !=
-          static_cast<int32_t>(content.size()))
+              static_cast<int32_t>(content.size()) ||
+          !out.Close())
         throw EInOutError("Cannot write \"" + path + "\": " + platform::LastErrorMessage());
     }
     hosts.Close();

@@ -47,7 +47,9 @@ void GFilesThread::WriteUpdateScript(const std::string& name) {
   script += "start " + name + "\r\n";
   script += "del \"" + path.substr(path.find_last_of('\\') + 1) + "\"\r\n";
   platform::File file(path, platform::FileMode::CreateExclusive);
-  if (!file.IsOpen() || file.Write(script.data(), static_cast<int32_t>(script.size())) !=
-                            static_cast<int32_t>(script.size()))
+  if (!file.IsOpen() ||
+      file.Write(script.data(), static_cast<int32_t>(script.size())) !=
+          static_cast<int32_t>(script.size()) ||
+      !file.Close())
     throw EInOutError("Cannot write \"" + path + "\": " + platform::LastErrorMessage());
 }

@@ -29,7 +29,8 @@ class File {
   int32_t Read(void* buffer, int32_t count);
   int32_t Write(const void* buffer, int32_t count);
   int64_t Seek(int64_t offset, SeekOrigin origin);
-  void Close();
+  // False when the system reports a failure, such as data it could not write after all.
+  bool Close();
 
  private:
   std::intptr_t Handle = -1;  // a descriptor or a HANDLE; -1 is invalid for both

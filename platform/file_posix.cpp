@@ -52,9 +52,10 @@ int64_t File::Seek(int64_t offset, SeekOrigin origin) {
   return lseek(static_cast<int>(Handle), offset, kWhence[static_cast<int>(origin)]);
 }
 
-void File::Close() {
-  if (IsOpen()) close(static_cast<int>(Handle));
+bool File::Close() {
+  const bool closed = !IsOpen() || close(static_cast<int>(Handle)) == 0;
   Handle = -1;
+  return closed;
 }
 
 }  // namespace platform

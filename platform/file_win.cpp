@@ -49,9 +49,10 @@ int64_t File::Seek(int64_t offset, SeekOrigin origin) {
   return position.QuadPart;
 }
 
-void File::Close() {
-  if (IsOpen()) CloseHandle(AsHandle(Handle));
+bool File::Close() {
+  const bool closed = !IsOpen() || CloseHandle(AsHandle(Handle)) != FALSE;
   Handle = -1;
+  return closed;
 }
 
 }  // namespace platform

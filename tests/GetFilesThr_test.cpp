@@ -158,6 +158,18 @@ TEST_F(WorkerTest, InstallReportsEachEntryAndPutsFilesInPlace) {
   EXPECT_NE(TestServerRequests().find("/srv/data/maps/m.dat.bz2 Tarnwick"), std::string::npos);
 }
 
+TEST_F(WorkerTest, AnInstallCleansUpWhatAKilledOneLeft) {
+  // A run killed part-way leaves the package and the new content beside the target.
+  Install("data/a.dat", "old");
+  Install("data/a.dat.bz2", "part of a package");
+  Install("data/a.dat.gp~", "part of the new content");
+  Worker.Pending.Add(Publish("data\\a.dat", "new"));
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/a.dat"});
+  EXPECT_EQ(ReadFileBytes(Installed("data/a.dat")), "new");
+}
+
 TEST_F(WorkerTest, InstallWithNothingPendingHandsNothingOver) {
   Worker.StatusText = "x";
   Worker.InstallFiles();

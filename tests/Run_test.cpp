@@ -176,6 +176,23 @@ TEST_F(RunTest, RunsThatEndInFailure) {
         << c.what;
     EXPECT_EQ(Worker.KnownRevision, 1) << c.what;
   }
+
+  // A list package cut inside a later block of its stream would extract to a list missing its
+  // tail: its revision must not be stored and its entries not acted on.
+  std::string text = "[settings]\r\nRev|4\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n";
+  for (int i = 0; i < 5000; ++i)
+    text += "data\\f" + std::to_string(i) + ".dat|" + Md5Hex(std::to_string(i)) + "|100\r\n";
+  text += "[/files_normal]\r\n";
+  const std::string package = Compress(text, 1);  // blocks of 100 kB
+  ASSERT_GT(text.size(), 250000u);
+  WriteFileBytes(Served("files.lst.bz2"), package.substr(0, package.size() * 3 / 4));
+  Worker.Execute();
+  Events events = Window.Take();
+  EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"status Update Failed", "show"}));
+  for (const std::string& e : events) EXPECT_EQ(e.find("Checking"), std::string::npos) << e;
+  EXPECT_EQ(Worker.KnownRevision, 1);
+  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{});
+
   WriteFileBytes(Installed("files.lst"), "left by an earlier run");
   Worker.BaseUrl = "http://127.0.0.1:1/";
   Worker.Execute();

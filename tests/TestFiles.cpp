@@ -14,12 +14,23 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Where scratch folders go: the folder that the test server serves, which the test runner names,
+// or else the system's temporary folder; never the current folder.
+fs::path ScratchRoot() {
+  if (const char* work = std::getenv("GLINTPOST_WORK")) return work;
+  return fs::temp_directory_path() / "glintpost-tests";
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   Folder = std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : Folder)
     if (c == '/') c = '_';
-  Root = (fs::current_path() / Folder).string();
+  Root = (ScratchRoot() / Folder).string();
   fs::remove_all(Root);
   fs::create_directories(Root);
 }

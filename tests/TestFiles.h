@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-// A fresh folder for one test below the current folder; removed with its content afterwards.
+// A fresh folder for one test in the folder that the test server serves (GLINTPOST_WORK), or in
+// the system's temporary folder; removed with its content afterwards.
 class ScratchDir {
  public:
   ScratchDir();
