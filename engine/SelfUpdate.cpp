@@ -39,9 +39,11 @@ void GFilesThread::WriteUpdateScript(const std::string& name) {
   const std::string folder = platform::CurrentFolder();
   const std::string path = folder + "\\Update.bat";
   std::string script = "@echo off\r\ntaskkill /IM " + name + " /F\r\nping 127.0.0.1 -n 3 > nul\r\n";
+  // The script runs in the folder: names relative to it hold none of the folder's characters
+  // that the command processor reads otherwise (it reads the OEM code page and strips "%").
   if (platform::FileExists(folder + "\\" + name + ".New")) {
-    script += "del \"" + folder + "\\files.lst\"\r\n";
-    script += "del \"" + folder + "\\" + name + "\"\r\n";
+    script += "del \"files.lst\"\r\n";
+    script += "del \"" + name + "\"\r\n";
     script += "rename " + name + ".New " + name + "\r\n";
   }
   script += "start " + name + "\r\n";

@@ -22,14 +22,11 @@ TEST_F(RunTest, SelfUpdateWritesTheScriptForTheNewVersion) {
   EXPECT_EQ(ReadFileBytes(Installed("unit-stub.exe")), "version A");
   EXPECT_EQ(ReadFileBytes(Installed("unit-stub.exe.New")), "version B");
   EXPECT_FALSE(fs::exists(Installed("unit-stub.exe.bz2")));
-  const std::string folder = platform::CurrentFolder();
   EXPECT_EQ(ReadFileBytes(Installed("Update.bat")),
             "@echo off\r\ntaskkill /IM unit-stub.exe /F\r\nping 127.0.0.1 -n 3 > nul\r\n"
-            "del \"" +
-                folder + "\\files.lst\"\r\ndel \"" + folder +
-                "\\unit-stub.exe\"\r\n"
-                "rename unit-stub.exe.New unit-stub.exe\r\nstart unit-stub.exe\r\ndel "
-                "\"Update.bat\"\r\n");
+            "del \"files.lst\"\r\ndel \"unit-stub.exe\"\r\n"
+            "rename unit-stub.exe.New unit-stub.exe\r\nstart unit-stub.exe\r\ndel "
+            "\"Update.bat\"\r\n");
   for (const std::string& e : Window.Take()) EXPECT_NE(e.rfind("status", 0), 0u) << e;
 }
 
