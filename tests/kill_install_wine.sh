@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The real launcher under Wine killed part-way through installing a large file, once while it
+# downloads the package and once while it extracts it: the installed file stays the old one, and
+# the next run installs the release and leaves no package and no temporary file behind.
+#   kill_install_wine.sh WINE_RUN LAUNCHER PUBLISH DRIVER PORT WORK_DIR
+set -euo pipefail
+wine=$1 launcher=$2 publish=$3 driver=$4 port=$5
+work=$6/kill-install
+top=$(cd "$(dirname "$0")/.." && pwd)
+rm -rf "$work"
+mkdir -p "$work/release/data" "$work/srv/upd/news" "$work/inst/data"
+state="$work/http-state"
+
+fail() {
+  echo "FAILED: $*" >&2
+  find "$work/inst" -type f >&2 || true
+  exit 1
+}
+stop_launcher() {
+  "$wine" taskkill /IM Glintpost.exe /F >/dev/null 2>&1 || true
+  "$wine" "$driver" wait-closed 20 >/dev/null 2>&1 || true
+}
+cleanup() {
+  stop_launcher
+  "$top/scripts/test-http-server" stop "$state"
+}
+trap cleanup EXIT
+
+cp "$launcher" "$work/release/Glintpost.exe"
+head -c 40000000 /dev/urandom >"$work/release/data/big.dat"
+printf 'small\r\n' >"$work/release/data/small.txt"
+"$wine" "$publish" build "Z:$work/release" "Z:$work/srv/upd/patch" --self Glintpost.exe --quiet ||
+  fail "publishing"
+printf '<html><body>news</body></html>\n' >"$work/srv/upd/news/index.html"
+"$top/scripts/test-http-server" start "$state" "$work/srv" "$port"
+cp "$launcher" "$work/inst/Glintpost.exe"
+echo old >"$work/inst/data/big.dat"
+
+# Starts the launcher and kills it as soon as the file named appears beside big.dat.
+kill_when() {
+  "$wine" reg delete 'HKCU\Software\Quillmarsh' /f >/dev/null 2>&1 || true
+  (cd "$work/inst" && exec "$wine" Glintpost.exe </dev/null >/dev/null 2>&1) &
+  for _ in $(seq 600); do
+    [ -e "$work/inst/data/big.dat$1" ] && break
+    sleep 0.05
+  done
+  [ -e "$work/inst/data/big.dat$1" ] || fail "big.dat$1 never appeared"
+  stop_launcher
+  [ "$(cat "$work/inst/data/big.dat")" = old ] || fail "a kill left big.dat changed"
+  echo "killed while big.dat$1 was being written"
+}
+kill_when .bz2
+kill_when .gp~
+
+"$wine" reg delete 'HKCU\Software\Quillmarsh' /f >/dev/null 2>&1 || true
+(cd "$work/inst" && exec "$wine" Glintpost.exe </dev/null >/dev/null 2>&1) &
+"$wine" "$driver" wait-run 120 | tr -d '\r' >"$work/run.txt" || fail "no run: $(cat "$work/run.txt")"
+stop_launcher
+grep -q "run ended: All the files have been updated" "$work/run.txt" || fail "$(cat "$work/run.txt")"
+for f in data/big.dat data/small.txt Glintpost.exe; do
+  cmp -s "$work/release/$f" "$work/inst/$f" || fail "$f is not the release's"
+done
+left=$(cd "$work/inst" && find . -type f | sort | tr '\n' ' ')
+[ "$left" = "./Glintpost.exe ./data/big.dat ./data/small.txt " ] || fail "left behind: $left"
+echo "the next run installed the release and left nothing behind"
