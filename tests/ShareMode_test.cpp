@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/LstFile.h"
 #include "engine/md5.h"
+#include "tests/RunFixture.h"
 #include "tests/TestFiles.h"
 #include "util/Exceptions.h"
 #include "util/Stream.h"
@@ -75,6 +78,29 @@ TEST(ShareModes, DigestReadsAFileThatAnotherProgramHoldsOpenForWriting) {
   OtherHandle writer(dir / "f", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(writer.Opened());
   EXPECT_EQ(DigestToHex(FileDigest(dir / "f")), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+// A backup folder holding a file that another program has open cannot be removed: the run ends
+// before it checks anything, so that the old backups never pass for this run's.
+TEST_F(RunTest, ABackupFolderThatCannotBeRemovedEndsTheRun) {
+  Install("a.dat", "old a");
+  std::filesystem::create_directories(Installed("backup"));
+  WriteFileBytes(Installed("backup/a.dat"), "from an earlier run");
+  PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" +
+              Publish("a.dat", "new a") + "\r\n[/files_normal]\r\n");
+  Worker.FullCheck = true;
+  Worker.BackupFlag = 1;
+  {
+    OtherHandle game(Installed("backup/a.dat"), GENERIC_READ, 0);
+    ASSERT_TRUE(game.Opened());
+    Worker.Execute();
+  }
+  const std::vector<std::string> events = Window.Take();
+  EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+            (std::vector<std::string>{"status Update Failed", "show"}));
+  for (const std::string& e : events) EXPECT_EQ(e.find("Checking"), std::string::npos) << e;
+  EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "old a");
+  EXPECT_EQ(ReadFileBytes(Installed("backup/a.dat")), "from an earlier run");
 }
 
 }  // namespace
