@@ -1,16 +1,24 @@
 // The launcher's windows and controls, for real under Wine on a virtual display.
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <exdispid.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SkinPerPixel.h"
 #include "TestFiles.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "ui/Deployment.h"
 #include "ui/Frm2.h"
 #include "ui/ImgBtn.h"
 #include "ui/Revision.h"
@@ -33,6 +41,95 @@ void Pump() {
     DispatchMessageA(&message);
   }
 }
+
+// Runs the window messages until condition holds or seconds have passed; whether it holds.
+bool PumpUntil(double seconds, const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Pump();
+    Sleep(10);
+  }
+  return true;
+}
+
+// The size of text in font, as the screen draws it.
+SIZE TextSize(const std::string& text, HFONT font) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size;
+}
+
+SIZE ClientSize(const TControl& control) {
+  RECT client;
+  GetClientRect(control.Handle(), &client);
+  return {client.right, client.bottom};
+}
+
+// A loopback HTTP server on the port of url's host that answers every request with 404 and keeps
+// the request lines.
+class TRequestLog {
+ public:
+  explicit TRequestLog(const std::string& url) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    const size_t host = url.find("//") + 2, colon = url.find(':', host);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr(url.substr(host, colon - host).c_str());
+    address.sin_port = htons(static_cast<u_short>(std::stoi(url.substr(colon + 1))));
+    Listener = socket(AF_INET, SOCK_STREAM, 0);
+    Listening = bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                listen(Listener, 8) == 0;
+    Server = std::thread([this] { Serve(); });
+  }
+  ~TRequestLog() {
+    Stop = true;
+    Server.join();
+    closesocket(Listener);
+    WSACleanup();
+  }
+  bool Has(const std::string& requestLine) {
+    const std::lock_guard lock(Lock);
+    return Lines.find(requestLine + "\n") != std::string::npos;
+  }
+  bool Listening = false;
+
+ private:
+  void Serve() {
+    while (Listening && !Stop) {
+      fd_set waiting;
+      FD_ZERO(&waiting);
+      FD_SET(Listener, &waiting);
+      timeval pause{0, 50000};
+      if (select(0, &waiting, nullptr, nullptr, &pause) != 1) continue;
+      const SOCKET client = accept(Listener, nullptr, nullptr);
+      std::string request;
+      char buffer[1024];
+      int count;
+      while (request.find("\r\n\r\n") == std::string::npos &&
+             (count = recv(client, buffer, sizeof buffer, 0)) > 0)
+        request.append(buffer, static_cast<size_t>(count));
+      {
+        const std::lock_guard lock(Lock);
+        Lines += request.substr(0, request.find("\r\n")) + "\n";
+      }
+      const char answer[] = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+      send(client, answer, sizeof answer - 1, 0);
+      closesocket(client);
+    }
+  }
+
+  SOCKET Listener;
+  std::atomic<bool> Stop = false;
+  std::mutex Lock;
+  std::string Lines;
+  std::thread Server;
+};
 
 // A 24-bit picture in one colour, with the given pixels in the key colour.
 TBitmap SolidPicture(int width, int height, COLORREF colour) {
@@ -341,6 +438,52 @@ TEST_F(SettingsTest, WithoutAnOptionFileApplyWritesNothingAndCancelNeverWrites) 
   EXPECT_EQ(settings.ComboBox2.ItemIndex(), 1);
 }
 
+TEST_F(SettingsTest, TabMovesThroughTheListsAndBoxesInTheLayoutsOrder) {
+  TForm1 settings(Main);
+  settings.Show();
+  const std::vector<const TControl*> order{
+      &settings.ComboBox1, &settings.ComboBox2, &settings.ComboBox3, &settings.CheckBox1,
+      &settings.CheckBox2, &settings.ComboBox4, &settings.CheckBox3};
+  SetFocus(order[0]->Handle());
+  ASSERT_EQ(GetFocus(), order[0]->Handle());
+  for (size_t step = 1; step <= order.size(); ++step) {
+    // A Tab key through the program's own message loop, which gives it to dialog navigation.
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+    PostQuitMessage(0);
+    Application.Run();
+    EXPECT_EQ(GetFocus(), order[step % order.size()]->Handle()) << step;
+  }
+  for (size_t i = 0; i < order.size(); ++i)
+    EXPECT_EQ(GetNextDlgTabItem(settings.Handle(), order[(i + 1) % order.size()]->Handle(), TRUE),
+              order[i]->Handle())
+        << i;
+}
+
+TEST(Labels, AllButTheStatusLineAreAsLargeAsTheirCaptions) {
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
+  {
+    TFMain window;
+    window.Timer1.SetEnabled(false);  // no start-up run here
+    TForm1 settings(window);
+    const std::vector<std::pair<TLabel*, HFONT>> labels{
+        {&window.Label1, window.Font()},         {&window.Label2, window.Font()},
+        {&settings.Label1, settings.Font()},     {&settings.Label2, settings.Font()},
+        {&settings.Label3, settings.Font()},     {&settings.Label4, settings.Font()},
+        {&settings.Label5, settings.BoldFont()}, {&settings.Label6, settings.BoldFont()}};
+    for (const auto& [label, font] : labels) {
+      const SIZE caption = TextSize(label->Caption(), font), shown = ClientSize(*label);
+      EXPECT_GE(shown.cx, caption.cx) << label->Caption();
+      EXPECT_GE(shown.cy, caption.cy) << label->Caption();
+    }
+    window.Label1.SetCaption("File Download, and a good deal more");
+    EXPECT_GE(ClientSize(window.Label1).cx, TextSize(window.Label1.Caption(), window.Font()).cx);
+    window.Label3.SetCaption("Downloading " + std::string(120, 'x'));
+    EXPECT_EQ(ClientSize(window.Label3).cx, 429);
+    EXPECT_EQ(ClientSize(window.Label3).cy, 13);
+  }
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
+}
+
 TEST(MainWindow, ACompletedNavigationRevealsTheNewsPanelAndItsFrame) {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
   TFMain window;
@@ -358,6 +501,45 @@ TEST(MainWindow, ACompletedNavigationRevealsTheNewsPanelAndItsFrame) {
   EXPECT_EQ(GetWindowRgn(window.Handle(), region), COMPLEXREGION);
   EXPECT_FALSE(PtInRegion(region, 0, 0));
   DeleteObject(region);
+}
+
+// The window's creation fails to read the revision and shows the error box; the start-up tick
+// that comes while the box is up still loads the news page, as well as starting the run.
+TEST(MainWindow, TheTickDuringAnErrorBoxOfItsCreationStillLoadsTheNews) {
+  TRequestLog server(NewsUrl);
+  ASSERT_TRUE(server.Listening);
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quillmarsh\\Updater", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char bytes[8] = {};
+  RegSetValueExA(key, "Revision", 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes), 8);
+  RegCloseKey(key);
+  const ScratchDir dir;  // the current folder, where the run leaves its list package
+  const std::string saved = platform::CurrentFolder();
+  platform::SetCurrentFolder(dir / "");
+  // The player reads the box and presses OK only after the tick has started the run.
+  std::atomic<bool> boxShown = false;
+  std::thread player([&] {
+    HWND box = nullptr;
+    for (int i = 0; i < 500 && !(box = FindWindowA("#32770", ServerName)); ++i) Sleep(20);
+    if (!box) return;
+    boxShown = true;
+    for (int i = 0; i < 500 && !server.Has("GET /upd/patch/files.lst.bz2 HTTP/1.1"); ++i) Sleep(20);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  });
+  {
+    TFMain window;
+    player.join();
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(window.InstalledRevision, 0);
+    EXPECT_TRUE(PumpUntil(10, [&] { return server.Has("GET /upd/news/index.html HTTP/1.1"); }));
+    EXPECT_TRUE(server.Has("GET /upd/patch/files.lst.bz2 HTTP/1.1"));
+    EXPECT_TRUE(PumpUntil(10, [&] { return !window.RunActive; }));
+  }
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
+  platform::SetCurrentFolder(saved);
 }
 
 }  // namespace

@@ -145,13 +145,39 @@ LRESULT TImage::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TControl::WndProc(message, wParam, lParam);
 }
 
+TLabel::TLabel(TForm& owner, int left, int top, const char* caption, COLORREF colour, HFONT font)
+    : TControl(owner, left, top, 0, 0),
+      Colour(colour),
+      Alignment(taLeftJustify),
+      Font(font ? font : owner.Font()),
+      AutoSize(true) {
+  CreateHandle(ControlClass("TLabel"), WS_VISIBLE, caption);
+  FitCaption();
+}
+
 TLabel::TLabel(TForm& owner, int left, int top, int width, int height, const char* caption,
-               COLORREF colour, TAlignment alignment, HFONT font)
+               COLORREF colour, TAlignment alignment)
     : TControl(owner, left, top, width, height),
       Colour(colour),
       Alignment(alignment),
-      Font(font ? font : owner.Font()) {
+      Font(owner.Font()),
+      AutoSize(false) {
   CreateHandle(ControlClass("TLabel"), WS_VISIBLE, caption);
+}
+
+// Measured as it is drawn, so that the caption is never cut, whatever font the system gives.
+void TLabel::FitCaption() {
+  const std::string text = Caption();
+  RECT area{0, 0, 0, 0};
+  HDC dc = GetDC(Wnd);
+  HGDIOBJ old = SelectObject(dc, Font);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(Wnd, dc);
+  Width = area.right;
+  Height = area.bottom;
+  SetWindowPos(Wnd, nullptr, 0, 0, Width, Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::string TLabel::Caption() const {
@@ -166,6 +192,7 @@ LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETTEXT: {
       const LRESULT result = DefWindowProcA(Wnd, message, wParam, lParam);
+      if (AutoSize) FitCaption();
       InvalidateRect(Wnd, nullptr, FALSE);
       return result;
     }

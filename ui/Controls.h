@@ -83,19 +83,27 @@ class TImage : public TControl {
   TBitmap Shown;
 };
 
+// A transparent caption on the form.
 class TLabel : public TControl {
  public:
   enum TAlignment { taLeftJustify, taCenter };
+  // As large as its caption in its font (the form's when none is given), whatever the caption.
+  TLabel(TForm& owner, int left, int top, const char* caption, COLORREF colour,
+         HFONT font = nullptr);
+  // Of a fixed size, the caption aligned in it.
   TLabel(TForm& owner, int left, int top, int width, int height, const char* caption,
-         COLORREF colour, TAlignment alignment = taLeftJustify, HFONT font = nullptr);
+         COLORREF colour, TAlignment alignment);
   std::string Caption() const;
   void SetCaption(const std::string& text);
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void FitCaption();
+
   COLORREF Colour;
   TAlignment Alignment;
   HFONT Font;
+  bool AutoSize;
 };
 
 // Answers a gauge's position (WM_GAUGE_POSITION) and maximum (WM_GAUGE_MAX) to any process.

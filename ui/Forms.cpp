@@ -97,6 +97,16 @@ void TForm::CentreOver(const TForm& other) {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Dialog navigation goes down the z-order: the first control goes on top, each next one right
+// below the one before, all of them above the controls that take no focus.
+void TForm::SetTabOrder(std::initializer_list<const TControl*> controls) {
+  HWND above = HWND_TOP;
+  for (const TControl* control : controls) {
+    SetWindowPos(control->Handle(), above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    above = control->Handle();
+  }
+}
+
 UINT TForm::AddTimer(TTimer* timer) {
   Timers[NextTimer] = timer;
   return NextTimer++;

@@ -4,11 +4,13 @@
 
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
 #include "util/Object.h"
 
+class TControl;
 class TTimer;
 
 // The program as a whole: its title (shown on the task bar button and every error box), the
@@ -67,6 +69,8 @@ class TForm : public TObject {
   void SetEnabled(bool enabled);
   void CentreOnScreen();
   void CentreOver(const TForm& other);
+  // Tab and Shift+Tab move the focus through these controls in this order.
+  void SetTabOrder(std::initializer_list<const TControl*> controls);
   UINT AddTimer(TTimer* timer);
   void RemoveTimer(UINT id);
 

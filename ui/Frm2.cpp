@@ -58,10 +58,10 @@ TForm1::TForm1(TForm& mainWindow)
     : TSkinForm("TForm1", "Form1", 220, 300),
       ComboBox1(*this, 100, 108, 93, 21,
                 {"640x480", "800x600", "1024x768", "1280x960", "1280x1024"}, Font()),
-      Label1(*this, 35, 111, 56, 13, "Resolution :", kLabelText),
-      Label2(*this, 28, 135, 63, 13, "Color quality :", kLabelText),
+      Label1(*this, 35, 111, "Resolution :", kLabelText),
+      Label2(*this, 28, 135, "Color quality :", kLabelText),
       ComboBox2(*this, 100, 132, 93, 21, {"32 Bit", "16 Bit"}, Font()),
-      Label3(*this, 27, 159, 64, 13, "Refresh rate :", kLabelText),
+      Label3(*this, 27, 159, "Refresh rate :", kLabelText),
       ComboBox3(*this, 100, 156, 93, 21, {"60 hz", "75 hz", "85 hz", "100 hz"}, Font()),
       SpeedButton1(*this, 48, 256, 59, 25, "Apply", RGB(232, 232, 232), Font(),
                    [this](TObject* sender) { SpeedButton1Click(sender); }),
@@ -73,14 +73,13 @@ TForm1::TForm1(TForm& mainWindow)
                 {"Finders Keepers", "Random", "Random including spoil", "By turn",
                  "By turn including spoil"},
                 Font()),
-      Label4(*this, 32, 224, 27, 13, "Loot :", kLabelText),
+      Label4(*this, 32, 224, "Loot :", kLabelText),
       Image1(*this, 0, 0, 220, 300, false),
       CheckBox3(*this, 31, 58, 169, 17, "Create Backup before update", Font()),
-      Label5(*this, 73, 88, 85, 13, "Game settings ", kLabelText, TLabel::taLeftJustify,
-             BoldFont()),
-      Label6(*this, 67, 42, 98, 13, "Updater settings ", kLabelText, TLabel::taLeftJustify,
-             BoldFont()),
+      Label5(*this, 73, 88, "Game settings ", kLabelText, BoldFont()),
+      Label6(*this, 67, 42, "Updater settings ", kLabelText, BoldFont()),
       MainWindow(mainWindow) {
+  SetTabOrder({&ComboBox1, &ComboBox2, &ComboBox3, &CheckBox1, &CheckBox2, &ComboBox4, &CheckBox3});
   Image1.SetPicture(TBitmap("SETTINGS"));
   Guarded([this] { FormCreate(this); });
   Application.SetDialog(Handle());

@@ -16,7 +16,7 @@ class TForm1 : public TSkinForm {
   void SpeedButton1Click(TObject* Sender);
   void SpeedButton2Click(TObject* Sender);
 
-  // In declaration order, which is also the tab order of the lists and boxes.
+  // In declaration order; the constructor sets the tab order of the lists and boxes.
   TComboBox ComboBox1;
   TLabel Label1;
   TLabel Label2;

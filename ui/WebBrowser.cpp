@@ -151,6 +151,7 @@ TWebBrowser::TWebBrowser(TForm& owner, const TControl& parent, int left, int top
 }
 
 void TWebBrowser::Embed() {
+  if (Object) return;
   if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                               reinterpret_cast<void**>(&Object))))
     return;  // no browser here: the news area keeps showing the background
@@ -193,6 +194,7 @@ TWebBrowser::~TWebBrowser() {
 }
 
 void TWebBrowser::Navigate(const std::string& url) {
+  Embed();
   if (!Browser) return;
   const int length = MultiByteToWideChar(CP_ACP, 0, url.c_str(), -1, nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');

@@ -17,11 +17,12 @@ class TWebBrowser : public TControl {
   TWebBrowser(TForm& owner, const TControl& parent, int left, int top, int width, int height);
   ~TWebBrowser() override;
 
-  // Loads the browser object into the control. Loading it takes longer than painting the whole
-  // window, so the window calls this once it has been painted; until then Navigate does nothing.
+  // Loads the browser object into the control, once. Loading it takes longer than painting the
+  // whole window, so the window calls this once it has been painted.
   void Embed();
 
-  // Starts loading url; raises when the control does not take the request.
+  // Starts loading url, loading the browser object first if need be (a timer can fire inside an
+  // error box before the window is painted); raises when the control does not take the request.
   void Navigate(const std::string& url);
   // Fired when the control reports a completed navigation.
   TNotifyEvent OnNavigateComplete2;
