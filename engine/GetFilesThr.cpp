@@ -6,11 +6,13 @@
 
 #include "engine/BZip2.h"
 #include "engine/DigestAhead.h"
+#include "engine/HostsFile.h"
 #include "engine/ListSignature.h"
 #include "engine/LstFile.h"
 #include "engine/Minisign.h"
 #include "engine/Paths.h"
 #include "engine/md5.h"
+#include "platform/elevation.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/files.h"
@@ -55,6 +57,14 @@ std::string ReadSignedList(const std::string& path) {
   return bytes;
 }
 }  // namespace
+
+GFilesThread::GFilesThread(IUpdateWindow& window, platform::HandOver& handOver)
+    : WriteHosts(WriteHostsFile),
+      MergeHostsElevated([](const TStringList& entries) {
+        return ::MergeHostsElevated(platform::ProgramPath(), entries);
+      }),
+      Window(window),
+      Hand(handOver) {}
 
 void GFilesThread::Synchronize(void (GFilesThread::*procedure)()) {
   Hand.Run([this, procedure] { (this->*procedure)(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +18,7 @@
 // the worker waits.
 class GFilesThread : public TObject {
  public:
-  GFilesThread(IUpdateWindow& window, platform::HandOver& handOver)
-      : Window(window), Hand(handOver) {}
+  GFilesThread(IUpdateWindow& window, platform::HandOver& handOver);
 
   // Runs Execute on a thread of its own, which frees the worker when the run ends. The window
   // and the hand-over must outlive the run (they live as long as the program).
@@ -61,6 +61,13 @@ class GFilesThread : public TObject {
   TStream* SourceStream = nullptr;
   // The public key (base64) that signs the lists this launcher accepts; empty: any list.
   std::string ListKey;
+  // Writes the hosts file (WriteHostsFile); the tests put a refusal in its place.
+  std::function<void(const std::string& path, const std::string& content,
+                     const std::function<void()>& opened)>
+      WriteHosts;
+  // Merges host entries in a copy of this program with administrator rights (MergeHostsElevated):
+  // false when the player declined or it failed. Empty: a refused hosts file ends the run.
+  std::function<bool(const TStringList& entries)> MergeHostsElevated;
 
  private:
   bool FetchList(const std::string& package);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/GetFilesThr.h"
+#include "engine/HostsFile.h"
 #include "platform/process.h"
 #include "tests/RecordingWindow.h"
 #include "tests/TestFiles.h"
@@ -123,6 +124,71 @@ TEST_F(HostsTest, FailuresLeaveTheFileAsItWas) {
   EXPECT_EQ(Window.Take(), Events{});
   std::filesystem::remove(Etc + "hosts");
   EXPECT_THROW(Worker.ApplyHosts(Entries({"192.0.2.10|a"})), EInOutError);
+}
+
+TEST_F(HostsTest, ARefusedWriteRunsTheMergeWithAdministratorRightsWhenThePlayerAgrees) {
+  const std::string before = "127.0.0.1 localhost\r\n10.0.0.9 loginhost\r\n";
+  WriteFileBytes(Etc + "hosts", before);
+  Worker.WriteHosts = [](const std::string& path, const std::string&,
+                         const std::function<void()>&) {
+    throw EAccessDenied("Cannot write \"" + path + "\": access denied");
+  };
+  std::vector<std::string> handed;
+  bool agrees = false;
+  // Stands in for the elevated copy of the launcher: the same merge, with the real writer.
+  Worker.MergeHostsElevated = [&](const TStringList& entries) {
+    const TStringList decoded = DecodeHostsEntries(EncodeHostsEntries(entries));
+    for (const std::string& entry : decoded) handed.push_back(entry);
+    if (agrees) MergeHostsFile(decoded);
+    return agrees;
+  };
+  const TStringList entries = Entries({"192.0.2.10|loginhost", "192.0.2.11|chat host"});
+
+  EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);  // the player declines
+  EXPECT_EQ(ReadFileBytes(Etc + "hosts"), before);
+  EXPECT_EQ(Window.Take(), Events{"status Applying changes to Hosts"});
+
+  agrees = true;
+  handed.clear();
+  Worker.ApplyHosts(entries);
+  EXPECT_EQ(handed, (std::vector<std::string>{"192.0.2.10|loginhost", "192.0.2.11|chat host"}));
+  EXPECT_EQ(ReadFileBytes(Etc + "hosts"), "127.0.0.1 localhost\r\n#10.0.0.9 loginhost\r\n" +
+                                              kBlockStart + "192.0.2.10\tloginhost\r\n" +
+                                              "192.0.2.11\tchat host\r\n" + kBlockEnd);
+  EXPECT_EQ(Window.Take(), kWritten);
+
+  // Without a way to get the rights, and for any other failure, the step fails at once.
+  Worker.MergeHostsElevated = nullptr;
+  EXPECT_THROW(Worker.ApplyHosts(Entries({"192.0.2.12|other"})), EAccessDenied);
+  Worker.WriteHosts = [](const std::string&, const std::string&, const std::function<void()>&) {
+    throw EInOutError("disk full");
+  };
+  Worker.MergeHostsElevated = [](const TStringList&) -> bool {
+    ADD_FAILURE() << "asked for rights after a failure of another kind";
+    return false;
+  };
+  EXPECT_THROW(Worker.ApplyHosts(Entries({"192.0.2.12|other"})), EInOutError);
+}
+
+TEST_F(HostsTest, WhereNoFileCanBeMadeBesideItTheFileIsRewrittenInPlace) {
+  WriteFileBytes(Etc + "hosts", "127.0.0.1 localhost\n");
+  std::filesystem::create_directories(Etc + "hosts.gp~");  // nothing can be created there
+  Worker.ApplyHosts(Entries({"192.0.2.10|loginhost"}));
+  EXPECT_EQ(ReadFileBytes(Etc + "hosts"),
+            "127.0.0.1 localhost\r\n" + kBlockStart + "192.0.2.10\tloginhost\r\n" + kBlockEnd);
+  EXPECT_EQ(Window.Take(), kWritten);
+  std::filesystem::remove(Etc + "hosts.gp~");
+}
+
+TEST(HostsEntries, TravelOnACommandLineAsOneWord) {
+  TStringList entries;
+  for (const char* entry : {"192.0.2.10|login", "::1|a b\"c&d", "\xe9|%x%"}) entries.Add(entry);
+  const std::string word = EncodeHostsEntries(entries);
+  EXPECT_EQ(word.find_first_not_of("0123456789abcdef"), std::string::npos) << word;
+  const TStringList back = DecodeHostsEntries(word);
+  ASSERT_EQ(back.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i], entries[i]);
+  for (const char* bad : {"1", "zz", "3g"}) EXPECT_THROW(DecodeHostsEntries(bad), EConvertError);
 }
 
 }  // namespace

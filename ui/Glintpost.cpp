@@ -1,12 +1,18 @@
 // The program: the main window and the settings window, then the message loop.
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 
+#include "engine/HostsFile.h"
 #include "ui/Frm2.h"
 #include "ui/UnitMain.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+  // Started with administrator rights by a launcher that may not write the hosts file.
+  const size_t length = std::strlen(kMergeHostsSwitch);
+  if (std::strncmp(commandLine, kMergeHostsSwitch, length) == 0 && commandLine[length] == ' ')
+    return MergeHostsCommand(commandLine + length + 1);
   Application.Initialize();
   Application.SetTitle("Glintpost");
   auto mainWindow = std::make_unique<TFMain>();

@@ -1,0 +1,147 @@
+#include "engine/HostsFile.h"
+
+#include "platform/elevation.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "util/Misc.h"
+#include "util/TextFile.h"
+
+namespace {
+
+// The system's message, and EAccessDenied when it refused for lack of rights.
+[[noreturn]] void RaiseWriteError(const std::string& what, const std::string& path) {
+  const bool denied = platform::LastErrorIsAccessDenied();
+  const std::string message = what + " \"" + path + "\": " + platform::LastErrorMessage();
+  if (denied) throw EAccessDenied(message);
+  throw EInOutError(message);
+}
+
+void WriteAll(platform::File& out, const std::string& content, const std::string& path) {
+  if (out.Write(content.data(), static_cast<int32_t>(content.size())) !=
+          static_cast<int32_t>(content.size()) ||
+      !out.Close())
+    RaiseWriteError("Cannot write", path);
+}
+
+const char kHex[] = "0123456789abcdef";
+
+}  // namespace
+
+bool HostsFilePath(std::string& path) {
+  std::string windows;
+  if (!platform::WindowsFolder(windows)) return false;
+  const std::string etc = windows + "\\system32\\drivers\\etc\\";
+  path = platform::FileExists(etc + "hosts.msn") ? etc + "hosts.msn" : etc + "hosts";
+  return true;
+}
+
+std::vector<std::string> ReadHostsLines(const std::string& path) {
+  TTextFile hosts(path);
+  hosts.Reset();
+  std::vector<std::string> lines;
+  for (std::string line; hosts.ReadLine(line);) lines.push_back(Trim(line));
+  return lines;
+}
+
+std::string MergeHosts(std::vector<std::string> lines, const TStringList& entries) {
+  std::vector<std::string> block = {"#-------- Added by Vexbrook --------"};
+  for (const std::string& entry : entries) {
+    const TStringList fields = SplitFields(entry, "|");
+    const std::string& host = fields[0];
+    const std::string& ip = fields[1];
+    enum { None, Keep, Add } decision = None;
+    for (std::string& line : lines) {
+      if (FindText(1, line, host) == 0 || line[0] == '#') continue;
+      if (FindText(1, line, ip + "\t") > 0 || FindText(1, line, ip + " ") > 0) {
+        decision = Keep;
+      } else {
+        line = "#" + line;
+        decision = Add;
+      }
+    }
+    if (decision != Keep) block.push_back(ip + "\t" + host);
+  }
+  block.push_back("#-----------------");
+  if (block.size() <= 2) return {};
+  std::string content;
+  for (const auto* part : {&lines, &block})
+    for (const std::string& line : *part) content += line + "\r\n";
+  return content;
+}
+
+// The new content goes to a file beside the old one, which then takes the old one's place in one
+// step, keeping its attributes and security: a failure part-way leaves the old content. Where no
+// file can be made beside it (the file alone is granted to the player), it is rewritten in place.
+void WriteHostsFile(const std::string& path, const std::string& content,
+                    const std::function<void()>& opened) {
+  const std::string temporary = path + ".gp~";
+  platform::File out(temporary, platform::FileMode::CreateExclusive);
+  if (!out.IsOpen()) {
+    platform::File inPlace(path, platform::FileMode::CreateExclusive);
+    if (!inPlace.IsOpen()) RaiseWriteError("Cannot write", path);
+    opened();
+    WriteAll(inPlace, content, path);
+    return;
+  }
+  try {
+    opened();
+    WriteAll(out, content, path);
+    if (!platform::ReplaceKeepingSecurity(temporary, path)) RaiseWriteError("Cannot replace", path);
+  } catch (...) {
+    platform::RemoveFile(temporary);
+    throw;
+  }
+}
+
+std::string EncodeHostsEntries(const TStringList& entries) {
+  std::string word;
+  for (int i = 0; i < entries.Count(); ++i) {
+    if (i > 0) word += "0a";
+    for (const unsigned char c : entries[i]) {
+      word += kHex[c >> 4];
+      word += kHex[c & 15];
+    }
+  }
+  return word;
+}
+
+TStringList DecodeHostsEntries(const std::string& word) {
+  if (word.size() % 2 != 0 || word.find_first_not_of(kHex) != std::string::npos)
+    throw EConvertError("\"" + word + "\" is no list of host entries");
+  std::string text;
+  for (size_t i = 0; i < word.size(); i += 2) {
+    const auto high = std::string(kHex).find(word[i]), low = std::string(kHex).find(word[i + 1]);
+    text += static_cast<char>(high << 4 | low);
+  }
+  TStringList entries;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    entries.Add(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
+void MergeHostsFile(const TStringList& entries) {
+  std::string path;
+  if (!HostsFilePath(path)) return;
+  const std::string content = MergeHosts(ReadHostsLines(path), entries);
+  if (!content.empty()) WriteHostsFile(path, content, [] {});
+}
+
+int MergeHostsCommand(const std::string& word) {
+  try {
+    MergeHostsFile(DecodeHostsEntries(word));
+    return 0;
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
+bool MergeHostsElevated(const std::string& program, const TStringList& entries) {
+  return platform::RunElevated(
+             program, std::string(kMergeHostsSwitch) + " " + EncodeHostsEntries(entries)) == 0;
+}
