@@ -11,20 +11,7 @@ rm -rf "$work"
 mkdir -p "$work/release/data" "$work/srv/upd/news" "$work/inst/data"
 state="$work/http-state"
 
-fail() {
-  echo "FAILED: $*" >&2
-  find "$work/inst" -type f >&2 || true
-  exit 1
-}
-stop_launcher() {
-  "$wine" taskkill /IM Glintpost.exe /F >/dev/null 2>&1 || true
-  "$wine" "$driver" wait-closed 20 >/dev/null 2>&1 || true
-}
-cleanup() {
-  stop_launcher
-  "$top/scripts/test-http-server" stop "$state"
-}
-trap cleanup EXIT
+. "$top/tests/launcher_runs.sh"
 
 cp "$launcher" "$work/release/Glintpost.exe"
 head -c 40000000 /dev/urandom >"$work/release/data/big.dat"

@@ -11,20 +11,7 @@ rm -rf "$work"
 mkdir -p "$work/release/system" "$work/release/data" "$work/srv/upd/news" "$work/inst/data"
 state="$work/http-state"
 
-fail() {
-  echo "FAILED: $*" >&2
-  ls -la "$work/inst" "$work/inst/data" >&2 || true
-  exit 1
-}
-stop_launcher() {
-  "$wine" taskkill /IM Glintpost.exe /F >/dev/null 2>&1 || true
-  "$wine" "$driver" wait-closed 20 >/dev/null 2>&1 || true
-}
-cleanup() {
-  stop_launcher
-  "$top/scripts/test-http-server" stop "$state"
-}
-trap cleanup EXIT
+. "$top/tests/launcher_runs.sh"
 
 # One start of the launcher in the installation; prints its final status line.
 run_launcher() {
