@@ -14,17 +14,11 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// Windows opens a device for these names, alone or with any extension after them.
-bool IsDeviceName(std::string_view segment) {
-  std::string_view base = segment.substr(0, segment.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  static constexpr std::array<std::string_view, 4> kNames = {"CON", "PRN", "AUX", "NUL"};
-  for (std::string_view name : kNames)
-    if (EqualsIgnoringCase(base, name)) return true;
-  if (base.size() == 4 && base[3] >= '1' && base[3] <= '9')
-    return EqualsIgnoringCase(base.substr(0, 3), "COM") ||
-           EqualsIgnoringCase(base.substr(0, 3), "LPT");
-  return false;
+// A port number: a digit, or a superscript one, two or three in Windows-1252 (B9h, B2h, B3h),
+// which Windows reads as the digit.
+bool IsPortNumber(char c) {
+  return (c >= '0' && c <= '9') ||
+         std::string_view("\xB9\xB2\xB3").find(c) != std::string_view::npos;
 }
 
 bool IsSafeSegment(std::string_view segment) {
@@ -34,6 +28,17 @@ bool IsSafeSegment(std::string_view segment) {
 }
 
 }  // namespace
+
+bool IsDeviceName(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::array<std::string_view, 4> kNames = {"CON", "PRN", "AUX", "NUL"};
+  for (std::string_view device : kNames)
+    if (EqualsIgnoringCase(base, device)) return true;
+  if (base.size() != 4 || !IsPortNumber(base[3])) return false;
+  return EqualsIgnoringCase(base.substr(0, 3), "COM") ||
+         EqualsIgnoringCase(base.substr(0, 3), "LPT");
+}
 
 bool IsPlainRelativePath(const std::string& path) {
   if (path.empty() || path[0] == '\\' || path[0] == '/') return false;

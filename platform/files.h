@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace platform {
@@ -7,6 +8,9 @@ namespace platform {
 // True for an existing file; a folder is not a file.
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// True for a symbolic link, and on Windows for any reparse point (a junction, a mount point),
+// wherever it leads; false when nothing is there.
+bool IsLinkOrReparsePoint(const std::filesystem::path& path);
 // Creates the folder and every missing parent; true when the folder exists afterwards.
 bool CreateFolders(const std::string& path);
 // Copies from over to, replacing an existing file at to.

@@ -22,6 +22,11 @@ bool FolderExists(const std::string& path) {
   return stat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsLinkOrReparsePoint(const fs::path& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool CreateFolders(const std::string& path) {
   std::error_code error;
   fs::create_directories(NativePath(path), error);

@@ -20,6 +20,11 @@ bool FolderExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsLinkOrReparsePoint(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool CreateFolders(const std::string& path) {
   std::string folder = path;
   while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();

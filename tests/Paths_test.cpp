@@ -16,7 +16,9 @@ TEST(IsPlainRelativePath, AcceptsPathsInsideTheBaseFolderOnly) {
       {"...x", true},
       {"console.dat", true},
       {"com10.dat", true},
-      {"lpt0", true},
+      {"lpt10.txt", true},
+      {"COM\xb9x.dat", true},
+      {"COM\xc2\xb9.dat", true},  // "COM¹" in UTF-8: five characters in Windows-1252
       {"nul2.txt", true},
       {"", false},
       {"..\\x.dat", false},
@@ -35,6 +37,14 @@ TEST(IsPlainRelativePath, AcceptsPathsInsideTheBaseFolderOnly) {
       {"COM1", false},
       {"lpt9.log", false},
       {"data\\com3\\x.dat", false},
+      {"COM0", false},
+      {"lpt0.log", false},
+      {"COM\xb9", false},
+      {"com\xb2.txt", false},
+      {"sub\\Com\xb3\\x.dat", false},
+      {"LPT\xb9.dat", false},
+      {"lpt\xb2", false},
+      {"Lpt\xb3 .tar.gz", false},
       {"NUL .txt", false},
       {"x.", false},
       {"x ", false},
@@ -70,9 +80,24 @@ TEST(IsPlainFileName, AcceptsNamesThatAScriptCanUseBare) {
       {"a<b", false},         {"a>b", false},
       {"a|b", false},         {"a?b", false},
       {"CON", false},         {"nul.exe", false},
+      {"COM0.exe", false},    {"lpt\xb3.exe", false},
       {"x.exe.", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
+}
+
+TEST(IsDeviceName, TakesPortNumbersFromZeroToNineAndTheSuperscriptsOneToThree) {
+  // B0h is "°" and BCh "¼" in Windows-1252; C2h B2h is "²" in UTF-8.
+  const struct {
+    const char* name;
+    bool device;
+  } cases[] = {
+      {"con", true},          {"Prn.x", true},        {"COM0", true},          {"lpt9", true},
+      {"com\xb9", true},      {"LPT\xb2.a.b", true},  {"Com\xb3  .txt", true}, {"COM", false},
+      {"COM10", false},       {"LPT\xb9\xb9", false}, {"com\xbc", false},      {"COM\xb0", false},
+      {"lpt\xc2\xb2", false}, {"CONSOLE", false},     {"xCOM1", false},        {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << c.name;
 }
 
 }  // namespace

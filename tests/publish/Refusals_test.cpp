@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/files.h"
 #include "tests/publish/PublishFixture.h"
 #include "tools/publish/PublishErrors.h"
 
@@ -15,6 +16,8 @@ namespace fs = std::filesystem;
 const std::string kNotPlain =
     " is no plain name for Windows (a device name such as CON or lpt1.txt, an ending dot or "
     "space, or a \":\")";
+const std::string kForbidden = ", which Windows does not allow in a file name";
+const std::string kOtherUrl = ", which would make the package's URL name another file";
 
 class RefusalTest : public PublishTest {
  protected:
@@ -55,11 +58,36 @@ TEST_F(RefusalTest, WhatTheLauncherWouldSkipOrCouldNotInstallIsRefusedAndNothing
        "data/lpt1.txt: \"lpt1.txt\"" + kNotPlain},
       {"device name as a folder", [&] { Put("aux/a.dat", "x"); }, 1252, "",
        "aux/a.dat: \"aux\"" + kNotPlain},
+      {"port 0", [&] { Put("COM0.txt", "x"); }, 1252, "", "COM0.txt: \"COM0.txt\"" + kNotPlain},
+      {"superscript port as a folder", [&] { Put("Lpt\xc2\xb3/a.dat", "x"); }, 1252, "",
+       "Lpt\xc2\xb3/a.dat: \"Lpt\xc2\xb3\"" + kNotPlain},
+      // In code pages 949 and 850 the superscripts take other bytes than in Windows-1252.
+      {"superscript port, code page 949", [&] { Put("com\xc2\xb2.dat", "x"); }, 949, "",
+       "com\xc2\xb2.dat: \"com\xc2\xb2.dat\"" + kNotPlain},
+      {"superscript port, code page 850", [&] { Put("COM\xc2\xb9", "x"); }, 850, "",
+       "COM\xc2\xb9: \"COM\xc2\xb9\"" + kNotPlain},
+      // "No." is B9h in code page 1251, which the launcher, not knowing the code page, reads as
+      // the superscript one of Windows-1252.
+      {"B9h after COM", [&] { Put("COM\xe2\x84\x96.dat", "x"); }, 1251, "",
+       "COM\xe2\x84\x96.dat: \"COM\xe2\x84\x96.dat\"" + kNotPlain},
       {"ending dot", [&] { Put("data./a.dat", "x"); }, 1252, "",
        "data./a.dat: \"data.\"" + kNotPlain},
       {"ending space", [&] { Put("a.dat ", "x"); }, 1252, "", "a.dat : \"a.dat \"" + kNotPlain},
       {"bar", [&] { Put("a|b.dat", "x"); }, 1252, "",
        "a|b.dat: the name holds \"|\", which separates the list's fields"},
+      {"question mark", [&] { Put("a?.dat", "x"); }, 1252, "",
+       "a?.dat: the name holds \"?\"" + kForbidden},
+      {"star in a folder", [&] { Put("x*/a.dat", "x"); }, 1252, "",
+       "x*/a.dat: the name holds \"*\"" + kForbidden},
+      {"less than", [&] { Put("a<b", "x"); }, 1252, "", "a<b: the name holds \"<\"" + kForbidden},
+      {"greater than", [&] { Put("a>b", "x"); }, 1252, "",
+       "a>b: the name holds \">\"" + kForbidden},
+      {"quotation mark", [&] { Put("\"a\"", "x"); }, 1252, "",
+       "\"a\": the name holds '\"'" + kForbidden},
+      {"hash", [&] { Put("data/#1.dat", "x"); }, 1252, "",
+       "data/#1.dat: the name holds \"#\"" + kOtherUrl},
+      {"per cent", [&] { Put("100%.dat", "x"); }, 1252, "",
+       "100%.dat: the name holds \"%\"" + kOtherUrl},
       {"control character", [&] { Put("a\tb.dat", "x"); }, 1252, "",
        "a\tb.dat: the name holds a control character"},
       {"backslash", [&] { Put("a\\b.dat", "x"); }, 1252, "",
@@ -85,6 +113,12 @@ TEST_F(RefusalTest, WhatTheLauncherWouldSkipOrCouldNotInstallIsRefusedAndNothing
          Put("x.bz2/y", "y");
        },
        1252, "", "x: its package would take the name of the folder x.bz2"},
+      {"file named as a package",
+       [&] {
+         Put("sub/x", "x");
+         Put("sub/X.BZ2", "y");
+       },
+       1252, "", "sub/x: its package would take the name of the file sub/X.BZ2"},
       {"link outside", [&] { fs::create_symlink(outside, Release() + "/out.dat"); }, 1252, "",
        "out.dat: a symbolic link to \"" + outside + "\", outside the release"},
       {"link to nothing", [&] { fs::create_symlink("nothing", Release() + "/gone.dat"); }, 1252, "",
@@ -139,6 +173,20 @@ TEST_F(RefusalTest, EveryProblemOfTheReleaseIsReported) {
                                 "a|b: the name holds \"|\", which separates the list's fields"}));
 }
 
+TEST_F(RefusalTest, NamesNextToRefusedOnesArePublished) {
+  const std::vector<std::string> paths = {
+      "COM10.dat", "lpt\xc2\xb9x.dat", "COM\xc2\xbc.dat", "a+b!.dat", "x.bz2", "data.bz2", "data/x",
+      "y",         "y.bz2.txt"};
+  for (const std::string& path : paths) Put(path, path);
+  Build(Options());
+  std::vector<std::string> names;
+  for (const ListEntry& entry : PublishTest::Published().Normal) names.push_back(entry.Name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"COM10.dat", "COM\xbc.dat", "a+b!.dat", "data.bz2", "data\\x",
+                                      "lpt\xb9x.dat", "x.bz2", "y", "y.bz2.txt"}));
+  for (const std::string& path : paths) EXPECT_EQ(Extract(Patch() + "/" + path + ".bz2"), path);
+}
+
 TEST_F(RefusalTest, FoldersThatOverlapAreRefused) {
   Put("a.dat", "x");
   BuildOptions options = Options();
@@ -148,6 +196,23 @@ TEST_F(RefusalTest, FoldersThatOverlapAreRefused) {
   options.ReleaseDir = Release();
   EXPECT_THROW(Build(options), EUsage);
   EXPECT_FALSE(fs::exists(Release() + "/patch"));
+}
+
+// Natively: the Windows build's reparse points cannot be made here.
+TEST(IsLinkOrReparsePoint, TellsLinksWhereverTheyLeadFromFilesAndFolders) {
+  ScratchDir dir;
+  WriteFileBytes(dir / "file", "x");
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "file", dir / "to-file");
+  fs::create_directory_symlink(dir / "folder", dir / "to-folder");
+  fs::create_symlink(dir / "nothing", dir / "to-nothing");
+  const struct {
+    const char* name;
+    bool link;
+  } cases[] = {{"to-file", true}, {"to-folder", true}, {"to-nothing", true},
+               {"file", false},   {"folder", false},   {"nothing", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::IsLinkOrReparsePoint(dir / c.name), c.link) << c.name;
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ listed MD5 digest. Every problem is reported with the entry's path.
 Names: players' Windows read the list in their ANSI code page, which this tool cannot know.
 The list assumes Windows-1252 (Western European) unless --code-page says otherwise (e.g. 932
 for Japanese); names that cannot be written in that code page are refused. Also refused: names
-that the launcher would skip or could not install (device names such as CON or lpt1.txt, a
-name ending in a dot or a space, "|", control characters, names that differ only in case),
-symbolic links that point outside the release, and an empty release.
+that the launcher would skip or could not install (device names such as CON, lpt1.txt, COM0
+or COM with a superscript digit, a name ending in a dot or a space, "|", ? * < > " and control
+characters, # and %, which change a package's URL, names that differ only in case, a file X
+beside a file X.bz2), symbolic links that point outside the release (on Windows every link and
+junction), and an empty release.
 
 Exit status: 0 all is well; 1 problems found (a release refused, packages that fail
 verification); 2 usage or I/O error.

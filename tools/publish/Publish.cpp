@@ -107,19 +107,27 @@ void CheckFolders(const BuildOptions& options) {
 std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
                                         const BuildOptions& options) {
   std::vector<std::string> names, problems, paths;
-  std::set<std::string> folders;  // in lower case
+  // By their names in lower case, as Windows compares them.
+  std::map<std::string, std::string> filesByName, foldersByName;
   for (const ReleaseFile& file : files) {
     std::string problem;
     names.push_back(ListName(file.Path, options.CodePage, problem));
     if (!problem.empty()) problems.push_back(file.Path + ": " + problem);
     paths.push_back(file.Path);
+    filesByName.emplace(Lower(file.Path), file.Path);
     for (size_t end = file.Path.find('/'); end != std::string::npos;
          end = file.Path.find('/', end + 1))
-      folders.insert(Lower(file.Path.substr(0, end)));
+      foldersByName.emplace(Lower(file.Path.substr(0, end)), file.Path.substr(0, end));
   }
-  for (const std::string& path : paths)
-    if (folders.count(Lower(path + ".bz2")))
-      problems.push_back(path + ": its package would take the name of the folder " + path + ".bz2");
+  // The launcher downloads a file's package beside it, under the name with ".bz2" appended.
+  for (const std::string& path : paths) {
+    const std::string package = Lower(path + ".bz2");
+    if (const auto file = filesByName.find(package); file != filesByName.end())
+      problems.push_back(path + ": its package would take the name of the file " + file->second);
+    if (const auto folder = foldersByName.find(package); folder != foldersByName.end())
+      problems.push_back(path + ": its package would take the name of the folder " +
+                         folder->second);
+  }
   for (const std::string& clash : CaseClashes(paths)) problems.push_back(clash);
   if (!options.Self.empty()) {
     if (!IsPlainFileName(options.Self))

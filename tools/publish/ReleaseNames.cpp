@@ -23,6 +23,20 @@ std::string Lower(std::string text) {
   return text;
 }
 
+std::string Quoted(char c) {
+  const char quote = c == '"' ? '\'' : '"';
+  return {quote, c, quote};
+}
+
+// Whether Windows on the player's machine takes the name for a device. It decides on the name in
+// Unicode, whatever code page the list holds it in (COM¹ is A9h F6h in code page 949), and every
+// character of a device name is in Windows-1252, where IsDeviceName reads it.
+bool IsDeviceNameForWindows(const std::string& segment) {
+  std::string western;
+  return platform::ToCodePage(segment.substr(0, segment.find('.')), 1252, western) &&
+         IsDeviceName(western);
+}
+
 // Why the launcher would mishandle the name before any conversion; empty when it would not.
 std::string ProblemOfText(const std::string& path) {
   if (path.find('|') != std::string::npos)
@@ -32,6 +46,11 @@ std::string ProblemOfText(const std::string& path) {
     return "the name holds a control character";
   if (path.find('\\') != std::string::npos)
     return "the name holds \"\\\", which Windows reads as a folder separator";
+  if (const size_t at = path.find_first_of("?*<>\""); at != std::string::npos)
+    return "the name holds " + Quoted(path[at]) + ", which Windows does not allow in a file name";
+  if (const size_t at = path.find_first_of("#%"); at != std::string::npos)
+    return "the name holds " + Quoted(path[at]) +
+           ", which would make the package's URL name another file";
   if (path[0] == ' ')
     return "the name begins with a space, which the launcher strips from the list";
   const std::string top = Lower(Split(path, '/')[0]);
@@ -59,7 +78,7 @@ std::string ListName(const std::string& path, unsigned codePage, std::string& pr
                 "reads as a folder separator";
       return {};
     }
-    if (!IsPlainRelativePath(encoded)) {
+    if (!IsPlainRelativePath(encoded) || IsDeviceNameForWindows(segment)) {
       problem = "\"" + segment +
                 "\" is no plain name for Windows (a device name such as CON or lpt1.txt, an "
                 "ending dot or space, or a \":\")";

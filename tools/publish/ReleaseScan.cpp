@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "tools/publish/PublishErrors.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,13 @@ class ReleaseWalk {
   void Visit(const fs::path& path, const std::string& relative) {
     std::error_code error;
     fs::path target = path;
-    if (fs::is_symlink(fs::symlink_status(path, error))) {
+    if (platform::IsLinkOrReparsePoint(path)) {
+      // The standard library of the Windows build sees no link: where one leads is unknown.
+      if (!fs::is_symlink(fs::symlink_status(path, error))) {
+        Problems.push_back(relative +
+                           ": a link or junction, which the tool cannot follow on Windows");
+        return;
+      }
       target = fs::canonical(path, error);
       if (error) {
         Problems.push_back(relative + ": a symbolic link that leads nowhere");
