@@ -1,5 +1,6 @@
 #include "engine/GetFilesThr.h"
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -135,8 +136,9 @@ void GFilesThread::Execute() {
 }
 
 // Downloads the list package. With a list key the package counts as fetched only when the
-// signature fetched just before it vouches for it; both are fetched once more when they do not
-// match, as they would not while a publish replaces them. A refused package is removed.
+// signature fetched just before it vouches for it; both are fetched once more, a moment later,
+// when they do not match, as they would not while a publish replaces them. A refused package is
+// removed.
 bool GFilesThread::FetchList(const std::string& package) {
   const std::string url = BaseUrl + "files.lst.bz2";
   if (ListKey.empty()) return DownloadFile(url, package, true);
@@ -151,6 +153,8 @@ bool GFilesThread::FetchList(const std::string& package) {
     } catch (const ESignatureError&) {
       platform::RemoveFile(package);
       if (attempt == 2) return false;
+      // A publish puts the signature in place, then the list: give it a moment to finish.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
     }
   }
 }

@@ -181,16 +181,19 @@ TEST_F(PublishTest, LaunchersRunningDuringSignedPublishesNeverRefuseAList) {
       ++runs;
     }
   });
+  // Publishes come between runs as they do on a server, minutes apart: each run meets at most one,
+  // at whatever moment of it.
   for (int round = 1; round <= kRounds; ++round) {
     Put("data/f" + std::to_string(round % kFiles) + ".dat",
         PseudoRandomBytes(2000, static_cast<unsigned>(100 + round)));
     Build(options);
+    for (const int seen = runs; runs < seen + 2;) std::this_thread::yield();
   }
   stop = true;
   launcher.join();
   std::filesystem::current_path(previous);
   EXPECT_EQ(refused, std::vector<std::vector<std::string>>{});
-  EXPECT_GT(runs, 10);
+  EXPECT_GT(runs, 2 * kRounds);
 }
 
 TEST_F(PublishTest, PackagesGoInPlaceBeforeTheListAndLeaveAfterIt) {
