@@ -192,7 +192,7 @@ TEST_F(RefusalTest, FoldersThatOverlapAreRefused) {
   BuildOptions options = Options();
   options.PatchDir = Release() + "/patch";
   EXPECT_THROW(Build(options), EUsage);
-  options.PatchDir = Dir.Name();
+  options.PatchDir = Dir / ".";  // the release lies inside it
   options.ReleaseDir = Release();
   EXPECT_THROW(Build(options), EUsage);
   EXPECT_FALSE(fs::exists(Release() + "/patch"));
