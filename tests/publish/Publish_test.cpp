@@ -4,6 +4,8 @@
 
 #include "engine/LstFile.h"
 #include "tests/publish/PublishFixture.h"
+#include "tools/publish/Package.h"
+#include "util/Exceptions.h"
 #include "util/Misc.h"
 
 namespace {
@@ -160,6 +162,29 @@ TEST_F(PublishTest, ModHostsFollowsTheHostsUnlessTold) {
     EXPECT_EQ(ReadFileBytes(Patch() + "/files.lst").find("[hosts]") != std::string::npos,
               !c.hosts.empty());
   }
+}
+
+// Another program cutting a release file short or adding to it while the tool reads it: a clear
+// error (a mapped read would die of SIGBUS instead), and so nothing is published.
+TEST(ReadWhole, AFileThatChangesWhileItIsReadIsAnError) {
+  ScratchDir dir;
+  const std::string path = dir / "big.dat";
+  for (const bool shrink : {true, false}) {
+    WriteFileBytes(path, std::string(300000, 'x'));
+    bool changed = false;
+    try {
+      ReadWhole(path, [&](const char*, size_t) {
+        if (changed) return;
+        changed = true;
+        fs::resize_file(path, shrink ? 1000 : 400000);
+      });
+      ADD_FAILURE() << "no error when the file " << (shrink ? "shrinks" : "grows");
+    } catch (const EInOutError& e) {
+      EXPECT_NE(e.Message.find("changed while it was read"), std::string::npos) << e.Message;
+    }
+  }
+  WriteFileBytes(path, "steady");
+  EXPECT_EQ(DigestToHex(ReadFileDigest(path)), Md5Hex("steady"));
 }
 
 }  // namespace

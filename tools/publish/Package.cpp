@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/BZip2.h"
@@ -26,8 +27,8 @@ class TBZCompressor {
   TBZCompressor(const TBZCompressor&) = delete;
   TBZCompressor& operator=(const TBZCompressor&) = delete;
 
-  void Feed(char* data, int32_t size) {
-    Stream.next_in = data;
+  void Feed(const char* data, int32_t size) {
+    Stream.next_in = const_cast<char*>(data);  // the library only reads it
     Stream.avail_in = static_cast<unsigned>(size);
     while (Stream.avail_in > 0) Step(BZ_RUN, BZ_RUN_OK);
   }
@@ -62,24 +63,43 @@ class TBZCompressor {
 
 }  // namespace
 
-PackedFile WritePackage(const std::string& source, const std::string& target, int blockSize) {
+void ReadWhole(const std::string& source,
+               const std::function<void(const char* data, size_t size)>& take) {
   platform::File in(source, platform::FileMode::OpenReadDenyWrite);
   if (!in.IsOpen())
     throw EInOutError("Cannot open \"" + source + "\": " + platform::LastErrorMessage());
-  platform::File out(target, platform::FileMode::CreateExclusive);
-  if (!out.IsOpen())
-    throw EInOutError("Cannot create \"" + target + "\": " + platform::LastErrorMessage());
-  TBZCompressor compressor(blockSize, out, target);
-  TMD5Context digest;
+  const int64_t size = in.Seek(0, platform::SeekOrigin::End);
+  in.Seek(0, platform::SeekOrigin::Begin);
   std::vector<char> piece(kPiece);
+  int64_t total = 0;
   for (;;) {
     const int32_t got = in.Read(piece.data(), kPiece);
     if (got < 0)
       throw EInOutError("Cannot read \"" + source + "\": " + platform::LastErrorMessage());
     if (got == 0) break;
-    digest.Update(piece.data(), static_cast<size_t>(got));
-    compressor.Feed(piece.data(), got);
+    total += got;
+    take(piece.data(), static_cast<size_t>(got));
   }
+  if (total != size || in.Seek(0, platform::SeekOrigin::End) != size)
+    throw EInOutError("\"" + source + "\" changed while it was read (another program writes it)");
+}
+
+TMD5Digest ReadFileDigest(const std::string& path) {
+  TMD5Context digest;
+  ReadWhole(path, [&](const char* data, size_t size) { digest.Update(data, size); });
+  return digest.Final();
+}
+
+PackedFile WritePackage(const std::string& source, const std::string& target, int blockSize) {
+  platform::File out(target, platform::FileMode::CreateExclusive);
+  if (!out.IsOpen())
+    throw EInOutError("Cannot create \"" + target + "\": " + platform::LastErrorMessage());
+  TBZCompressor compressor(blockSize, out, target);
+  TMD5Context digest;
+  ReadWhole(source, [&](const char* data, size_t size) {
+    digest.Update(data, size);
+    compressor.Feed(data, static_cast<int32_t>(size));
+  });
   compressor.Finish();
   return {digest.Final(), compressor.Written()};
 }

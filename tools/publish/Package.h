@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/md5.h"
@@ -14,3 +16,11 @@ struct PackedFile {
 // blockSize (1 to 9) times 100 kB. Raises EInOutError naming a file that cannot be read or
 // written.
 PackedFile WritePackage(const std::string& source, const std::string& target, int blockSize);
+
+// Reads the file at source from start to end, handing take every piece. Read, not mapped: a file
+// that another program cuts short while it is read raises EInOutError, as does one that cannot be
+// read or whose size changes meanwhile.
+void ReadWhole(const std::string& source,
+               const std::function<void(const char* data, size_t size)>& take);
+// The digest of the file's contents, read as ReadWhole reads them. Raises as ReadWhole.
+TMD5Digest ReadFileDigest(const std::string& path);

@@ -214,10 +214,12 @@ std::vector<Job> PlanJobs(const std::vector<ReleaseFile>& files,
 // Whether the package that the previous list names for the file is still right for it.
 bool KeepsItsPackage(const Job& job, const std::string& source, const std::string& package) {
   if (!job.Previous) return false;
-  static const std::string kEmptyDigest = DigestToHex(TMD5Context().Final());
-  const std::string digest = DigestToHex(FileDigest(source));
-  // A file that cannot be read digests as empty; packing it again reports why.
-  if (digest == kEmptyDigest && job.File.Size > 0) return false;
+  std::string digest;
+  try {
+    digest = DigestToHex(ReadFileDigest(source));
+  } catch (const EInOutError&) {
+    return false;  // packing it again reports why
+  }
   return digest == job.Previous->Md5 && FileSize(package) == job.Previous->PackageSize;
 }
 
