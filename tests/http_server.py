@@ -16,6 +16,9 @@ GET /a/b.bz2 answers with DIR/a/b.bz2. A path prefix picks a misbehaviour for th
     /_chunks/N/path     the body in separate writes of N bytes each
 
 A file next to which a file of the same name with ".reset" appended lies is answered as /_reset/.
+A file next to which one with ".fault" appended lies misbehaves as that file says, with N a byte
+count: "cut N" (as /_cut/N/), "reset N" (N bytes, then a reset) or "stall N" (N bytes, then
+nothing more until the server stops).
 
 Every response carries "Connection: close".
 """
@@ -117,6 +120,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.send_file(segments[2:], piece=piece)
             if os.path.exists(self.local_path(segments) + ".reset"):
                 return self.reset()  # a file marked to fail amid a run over many files
+            if os.path.exists(self.local_path(segments) + ".fault"):
+                with open(self.local_path(segments) + ".fault") as fault:
+                    kind, count = fault.read().split()
+                return self.send_file(segments, limit=int(count), after=kind)
             return self.send_file(segments)
         except ValueError:
             return self.send_page(400, "400 Bad Request")
@@ -158,7 +165,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
-    def send_file(self, segments, limit=None, piece=COPY_PIECE, delay=0):
+    def send_file(self, segments, limit=None, piece=COPY_PIECE, delay=0, after="cut"):
         path = self.local_path(segments)
         try:
             f = open(path, "rb")
@@ -185,6 +192,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(data)
                 self.wfile.flush()
                 left -= len(data)
+        if limit is not None and after == "stall":
+            time.sleep(3600)
+        if limit is not None and after == "reset":
+            return self.reset()
         if limit is not None:
             with contextlib.suppress(OSError):
                 self.connection.shutdown(socket.SHUT_RDWR)

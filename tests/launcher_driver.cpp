@@ -108,7 +108,9 @@ int WaitRun(double seconds) {
     std::fflush(stdout);
     const bool buttonShown = IsWindowVisible(Button("start"));
     if (!buttonShown) started = true;
-    if (started && buttonShown) {
+    // A run that fails at once may hide the button for less than a poll: its final status tells.
+    const bool finalStatus = now == "Update Failed" || now == "All the files have been updated";
+    if ((started || finalStatus) && buttonShown) {
       std::printf("run ended: %s\n", StatusLine().c_str());
       return 0;
     }
