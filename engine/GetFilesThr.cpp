@@ -197,7 +197,9 @@ void GFilesThread::ReadList() {
   }
   Pending = TStringList();
   platform::RemoveFile(path);
-  if (KnownRevision < revision) {
+  // Only a release that is wholly installed is recorded: after a failed install the next run
+  // checks the files of that release again and repairs them.
+  if (KnownRevision < revision && StatusText != "Update Failed") {
     KnownRevision = revision;
     Synchronize(&GFilesThread::StoreRevision);
   }

@@ -152,6 +152,27 @@ TEST_F(RunTest, RevisionsDecideWhatIsVerified) {
   }
 }
 
+TEST_F(RunTest, AFailedInstallIsRepairedByTheNextRun) {
+  const std::string a = Publish("a.dat", "new a");
+  PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" + a +
+              "\r\n[/files_normal]\r\n");
+  const std::string package = ReadFileBytes(Served("a.dat.bz2"));
+  WriteFileBytes(Served("a.dat.bz2"), package.substr(0, package.size() / 2));  // a reset body
+  Worker.KnownRevision = 4;
+  Worker.Execute();
+  Events events = Window.Take();
+  EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"status Update Failed", "show"}));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "revision 5"), 0);
+  EXPECT_EQ(Worker.KnownRevision, 4);
+
+  WriteFileBytes(Served("a.dat.bz2"), package);
+  Worker.Execute();
+  events = Window.Take();
+  EXPECT_EQ(Events(events.end() - 3, events.end()),
+            (Events{"revision 5", "status All the files have been updated", "show"}));
+  EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "new a");
+}
+
 TEST_F(RunTest, RunsThatEndInFailure) {
   const struct {
     const char* what;
