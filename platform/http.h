@@ -18,7 +18,8 @@ class HttpGet {
   HttpGet& operator=(const HttpGet&) = delete;
 
   bool IsOpen() const;
-  // Up to count bytes of the body; 0 at its end, also when the transfer broke off.
+  // Up to count bytes of the body; 0 at its end, also when the transfer broke off or the server
+  // sent nothing for 30 s.
   uint32_t Read(void* buffer, uint32_t count);
 
  private:

@@ -60,6 +60,9 @@ HttpGet::HttpGet(const std::string& url) : Request(std::make_unique<State>()) {
   curl_easy_setopt(s.Easy, CURLOPT_HEADERFUNCTION, &State::OnHeader);
   curl_easy_setopt(s.Easy, CURLOPT_HEADERDATA, &s);
   curl_easy_setopt(s.Easy, CURLOPT_NOSIGNAL, 1L);
+  // A server that stops sending ends the body after 30 s, as on Windows.
+  curl_easy_setopt(s.Easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(s.Easy, CURLOPT_LOW_SPEED_TIME, 30L);
   curl_multi_add_handle(s.Multi, s.Easy);
   // Opened once the server has answered with its headers, as an opened URL is on Windows.
   while (!s.Done && !s.Responded) s.Pump();

@@ -159,7 +159,7 @@ TEST_F(PublishTest, LaunchersRunningDuringSignedPublishesNeverRefuseAList) {
   Build(options);
 
   // Whole runs of a launcher with the key, one after another, installing into a folder of the
-  // test's; a run that accepts its list stores the list's revision.
+  // test's; a run that accepts its list checks the files it names.
   std::filesystem::create_directories(Dir / "inst");
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(Dir / "inst");
@@ -175,8 +175,7 @@ TEST_F(PublishTest, LaunchersRunningDuringSignedPublishesNeverRefuseAList) {
       worker.ListKey = TestPublicKey("list");
       worker.Execute();
       const std::vector<std::string> events = window.Take();
-      if (std::none_of(events.begin(), events.end(),
-                       [](const std::string& e) { return e.rfind("revision ", 0) == 0; }))
+      if (std::find(events.begin(), events.end(), "status Checking files") == events.end())
         refused.push_back(events);
       ++runs;
     }
