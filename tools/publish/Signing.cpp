@@ -5,21 +5,15 @@
 
 #include "engine/ListSignature.h"
 #include "platform/console.h"
-#include "platform/error.h"
-#include "platform/file.h"
+#include "tools/publish/Package.h"
 #include "util/Exceptions.h"
 
 std::string ReadSmallFile(const std::string& path, const std::string& what, size_t limit) {
-  platform::File file(path, platform::FileMode::OpenReadDenyWrite);
-  if (!file.IsOpen())
-    throw EInOutError("Cannot open the " + what + " \"" + path +
-                      "\": " + platform::LastErrorMessage());
   std::string bytes;
-  char buffer[65536];
-  for (int32_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, static_cast<size_t>(n));
+  ReadWhole(path, [&](const char* data, size_t size) {
+    bytes.append(data, size);
     if (bytes.size() > limit) throw EInOutError("The " + what + " \"" + path + "\" is too large");
-  }
+  });
   return bytes;
 }
 
