@@ -2,15 +2,16 @@
 
 #include <utility>
 
-TDigestAhead::TDigestAhead(std::vector<std::string> paths)
+TDigestAhead::TDigestAhead(std::vector<std::string> paths, Digester digest)
     : Paths(std::move(paths)),
+      DigestFile(std::move(digest)),
       Digests(Paths.size()),
       States(std::make_unique<std::atomic<int>[]>(Paths.size())) {
   if (Paths.size() > 1) Helper = std::jthread([this](std::stop_token stop) { WorkAhead(stop); });
 }
 
 TMD5Digest TDigestAhead::Take(size_t index) {
-  if (Claim(index)) return FileDigest(Paths[index]);
+  if (Claim(index)) return DigestFile(Paths[index]);
   // The helper has it: rather than wait, digest the files after it that nobody has claimed yet.
   for (size_t next = index + 1; next < Paths.size() && States[index].load() != kDone; ++next)
     if (Claim(next)) Digest(next);
@@ -30,7 +31,7 @@ bool TDigestAhead::Claim(size_t index) {
 }
 
 void TDigestAhead::Digest(size_t index) {
-  Digests[index] = FileDigest(Paths[index]);
+  Digests[index] = DigestFile(Paths[index]);
   {
     const std::lock_guard lock(DoneLock);
     States[index].store(kDone);

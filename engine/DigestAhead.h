@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,12 +16,17 @@
 // whichever thread claims it first. An empty path stands for an entry that needs no digest.
 class TDigestAhead {
  public:
-  explicit TDigestAhead(std::vector<std::string> paths);
+  using Digester = std::function<TMD5Digest(const std::string& path)>;
+  explicit TDigestAhead(std::vector<std::string> paths, Digester digest = FileDigest);
   TDigestAhead(const TDigestAhead&) = delete;
   TDigestAhead& operator=(const TDigestAhead&) = delete;
 
   // FileDigest of paths[index]; while the helper is digesting that file, works on later ones.
   TMD5Digest Take(size_t index);
+
+ protected:
+  // Whether the helper was told to stop, for a test that holds the helper inside a file.
+  bool HelperStopRequested() const { return Helper.get_stop_token().stop_requested(); }
 
  private:
   enum : int { kFree, kClaimed, kDone };
@@ -29,6 +35,7 @@ class TDigestAhead {
   void Digest(size_t index);  // of a claimed file, made known to Take
 
   const std::vector<std::string> Paths;
+  const Digester DigestFile;
   std::vector<TMD5Digest> Digests;
   std::unique_ptr<std::atomic<int>[]> States;
   std::mutex DoneLock;

@@ -64,6 +64,7 @@ GFilesThread::GFilesThread(IUpdateWindow& window, platform::HandOver& handOver)
       MergeHostsElevated([](const TStringList& entries) {
         return ::MergeHostsElevated(platform::ProgramPath(), entries);
       }),
+      StartUpdateScript(RunProgram),
       Window(window),
       Hand(handOver) {}
 

@@ -68,6 +68,8 @@ class GFilesThread : public TObject {
   // Merges host entries in a copy of this program with administrator rights (MergeHostsElevated):
   // false when the player declined or it failed. Empty: a refused hosts file ends the run.
   std::function<bool(const TStringList& entries)> MergeHostsElevated;
+  // Starts the script that swaps a new launcher in (RunProgram); the tests record it instead.
+  std::function<void(const std::string& path)> StartUpdateScript;
 
  private:
   bool FetchList(const std::string& package);

@@ -25,7 +25,7 @@ void GFilesThread::CheckSelfUpdate(const std::string& entry) {
     ExtractPackage(current + ".bz2", current + ".New");
     if (DigestToHex(FileDigest(current + ".New")) == digest) {
       WriteUpdateScript(name);
-      RunProgram(BaseDir + "Update.bat");
+      StartUpdateScript(BaseDir + "Update.bat");
       return;
     }
   } catch (const std::exception&) {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "TestFiles.h"
 
 namespace {
@@ -42,6 +49,38 @@ TEST_F(DigestAheadTest, ACallerThatStopsEarlyLeavesNothingRunning) {
       EXPECT_EQ(digests.Take(i), FileDigest(Paths[i]));
     }
   }
+}
+
+TEST_F(DigestAheadTest, AStopEndsTheHelpersWorkAtTheFileItIsIn) {
+  // The helper is held inside the first file until its stop comes; then it must take no other.
+  struct Watched : TDigestAhead {
+    using TDigestAhead::HelperStopRequested;
+    using TDigestAhead::TDigestAhead;
+  };
+  std::mutex lock;
+  std::vector<std::string> digested;
+  std::atomic<Watched*> watched{nullptr};
+  std::promise<void> entered;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto digest = [&](const std::string& path) {
+    {
+      const std::lock_guard hold(lock);
+      digested.push_back(path);
+    }
+    if (path == Paths[0]) {
+      entered.set_value();
+      while ((watched == nullptr || !watched.load()->HelperStopRequested()) &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    }
+    return TMD5Digest{};
+  };
+  auto digests = std::make_unique<Watched>(Paths, digest);
+  watched = digests.get();
+  entered.get_future().wait();
+  digests.reset();
+  EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "the helper was never told to stop";
+  EXPECT_EQ(digested, std::vector<std::string>{Paths[0]});
 }
 
 }  // namespace

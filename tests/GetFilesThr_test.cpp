@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "engine/BZip2.h"
 #include "tests/TestFiles.h"
 #include "tests/WorkerFixture.h"
@@ -74,7 +78,7 @@ TEST_F(WorkerTest, ExtractionFailures) {
   }
   EXPECT_EQ(ReadFileBytes(Installed("page")), "");
   EXPECT_FALSE(std::filesystem::exists(Installed("page.bz2")));
-  EXPECT_EQ(Window.Take().back(), "file 0");
+  EXPECT_EQ(LastEvents(Window.Take(), 1), Events{"file 0"});
 
   EXPECT_THROW(Worker.ExtractPackage(Installed("none.bz2"), Installed("none")), EFOpenError);
   EXPECT_FALSE(std::filesystem::exists(Installed("none")));
@@ -106,10 +110,9 @@ TEST_F(WorkerTest, VerificationQueuesMissingAndDifferentFiles) {
   Worker.CheckFiles(section);
   EXPECT_EQ(Worker.Pending.Lines, (std::vector<std::string>{bad, missing, caps, folder}));
   const Events events = Window.Take();
-  EXPECT_EQ(Events(events.begin(), events.begin() + 5),
-            (Events{"status Checking files", "max1 7", "total 0", "status Checking good.dat",
-                    "total 1"}));
-  EXPECT_EQ(Events(events.end() - 4, events.end()),
+  EXPECT_EQ(FirstEvents(events, 5), (Events{"status Checking files", "max1 7", "total 0",
+                                            "status Checking good.dat", "total 1"}));
+  EXPECT_EQ(LastEvents(events, 4),
             (Events{"total 7", "status Checking CON", "total 0", "status "}));
 }
 
@@ -140,6 +143,7 @@ TEST_F(WorkerTest, InstallReportsEachEntryAndPutsFilesInPlace) {
   Worker.Pending.Add(a);
   Worker.Pending.Add(b);
   Window.FileGauge.SetMaxValue(0);
+  const ServerRequests requests(Dir);
   Worker.InstallFiles();
   EXPECT_EQ(Worker.StatusText, "All the files have been updated");
   EXPECT_EQ(ReadFileBytes(Installed("system/dm.exe")), "new game");
@@ -151,11 +155,13 @@ TEST_F(WorkerTest, InstallReportsEachEntryAndPutsFilesInPlace) {
   events.erase(std::remove_if(events.begin(), events.end(),
                               [](const std::string& e) { return e.rfind("file ", 0) == 0; }),
                events.end());
-  EXPECT_EQ(Events(events.begin(), events.begin() + 6),
+  EXPECT_EQ(FirstEvents(events, 6),
             (Events{"max1 1", "status Downloading system\\dm.exe", "max0 " + sizeA,
                     "status Extracting system\\dm.exe", "max0 " + sizeA, "total 1"}));
-  EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"total 2", "total 0"}));
-  EXPECT_NE(TestServerRequests().find("/srv/data/maps/m.dat.bz2 Tarnwick"), std::string::npos);
+  EXPECT_EQ(LastEvents(events, 2), (Events{"total 2", "total 0"}));
+  const std::string srv = "GET /" + Dir.Name() + "/srv/";
+  EXPECT_EQ(requests.Since(),
+            (Events{srv + "system/dm.exe.bz2 Tarnwick", srv + "data/maps/m.dat.bz2 Tarnwick"}));
 }
 
 TEST_F(WorkerTest, AnInstallCleansUpWhatAKilledOneLeft) {
@@ -197,6 +203,31 @@ TEST_F(WorkerTest, ABrokenOrCutPackageNeverReplacesTheInstalledFile) {
   EXPECT_EQ(ReadFileBytes(Installed("c.dat")), "old c");
   EXPECT_EQ(ReadFileBytes(Installed("d.dat")), "new d");
   EXPECT_EQ(FilesIn(Dir / "inst"), (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat"}));
+}
+
+TEST_F(WorkerTest, AFinalReplaceThatFailsKeepsTheOldFileAndRemovesTheNewContent) {
+  Install("folder.dat/inside", "old");  // a folder with something in it is never replaced
+  Worker.Pending.Add(Publish("folder.dat", "new"));
+  Install("held.dat", "old");
+  Worker.Pending.Add(Publish("held.dat", "new"));
+  Worker.Pending.Add(Publish("next.dat", "new"));
+#ifdef _WIN32
+  // The game still running holds the file without sharing: it cannot be replaced.
+  const HANDLE held = CreateFileA(Installed("held.dat").c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Worker.InstallFiles();
+  CloseHandle(held);
+  EXPECT_EQ(ReadFileBytes(Installed("held.dat")), "old");
+#else
+  Worker.InstallFiles();
+  EXPECT_EQ(ReadFileBytes(Installed("held.dat")), "new");
+#endif
+  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  EXPECT_EQ(ReadFileBytes(Installed("folder.dat/inside")), "old");
+  EXPECT_EQ(ReadFileBytes(Installed("next.dat")), "new");
+  EXPECT_EQ(FilesIn(Dir / "inst"),
+            (std::vector<std::string>{"folder.dat/inside", "held.dat", "next.dat"}));
 }
 
 TEST_F(WorkerTest, ADigestInCapitalsIsNeverInstalled) {
@@ -249,19 +280,30 @@ TEST_F(WorkerTest, ADownloadThatCannotConnectStopsThePass) {
   for (const char* name : {"1.dat", "2.dat", "3.dat", "4.dat", "5.dat"})
     Worker.Pending.Add(Publish(name, std::string("new ") + name));
   WriteFileBytes(Served("3.dat.bz2.reset"), "");  // the server drops the connection for it
+  const ServerRequests requests(Dir);
   Worker.InstallFiles();
   EXPECT_EQ(Worker.StatusText, "Update Failed");
   EXPECT_EQ(ReadFileBytes(Installed("1.dat")), "new 1.dat");
   EXPECT_EQ(ReadFileBytes(Installed("2.dat")), "new 2.dat");
   EXPECT_FALSE(std::filesystem::exists(Installed("3.dat")));
-  // libcurl reports the dropped connection as not opened, and the pass stops. WinINet under
-  // Wine at times opens it with an empty body: then the entry fails at its digest and the pass
-  // goes on. Either way the later entries share one fate.
-  EXPECT_EQ(std::filesystem::exists(Installed("4.dat")),
-            std::filesystem::exists(Installed("5.dat")));
-  if (!std::filesystem::exists(Installed("4.dat"))) {
-    EXPECT_EQ(Window.Take().back(), "total 0") << "the total gauge ends at 0";
+  Events fetched;
+  for (const std::string& line : requests.Since()) {
+    const std::string path = SplitFields(line, " ")[1];  // "GET /.../srv/N.dat.bz2 Tarnwick"
+    fetched.push_back(path.substr(path.rfind('/') + 1));
   }
+  const Events events = Window.Take();
+#ifdef _WIN32
+  // WinINet under Wine at times opens the dropped connection with an empty body: then the entry
+  // fails at its digest and the pass goes on with the later entries, as for any broken package.
+  if (fetched.size() == 5) {
+    EXPECT_EQ(ReadFileBytes(Installed("5.dat")), "new 5.dat");
+    return;
+  }
+#endif
+  // A download that cannot be opened stops the pass: the later entries are never asked for.
+  EXPECT_EQ(fetched, (Events{"1.dat.bz2", "2.dat.bz2", "3.dat.bz2"}));
+  EXPECT_FALSE(std::filesystem::exists(Installed("4.dat")));
+  EXPECT_EQ(LastEvents(events, 1), Events{"total 0"}) << "the total gauge ends at 0";
 }
 
 TEST_F(WorkerTest, ALineListedInBothSectionsIsQueuedTwice) {

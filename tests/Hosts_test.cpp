@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include "engine/GetFilesThr.h"
 #include "engine/HostsFile.h"
@@ -16,7 +24,7 @@ namespace {
 using Events = std::vector<std::string>;
 
 // The hosts files of the Windows folder (natively one the test run names), saved before each
-// test and put back after it.
+// test and put back after it; what an earlier run left beside them is removed first.
 class HostsTest : public testing::Test {
  protected:
   HostsTest() : Worker(Window, WindowThread.HandOver()) {
@@ -28,6 +36,8 @@ class HostsTest : public testing::Test {
       if (std::filesystem::exists(Etc + name)) Saved[name] = ReadFileBytes(Etc + name);
       std::filesystem::remove(Etc + name);
     }
+    std::filesystem::remove_all(Etc + "hosts.gp~");
+    Others = FilesIn(Etc);
   }
   ~HostsTest() override {
     for (const char* name : {"hosts", "hosts.msn"}) {
@@ -42,10 +52,19 @@ class HostsTest : public testing::Test {
     return list;
   }
 
+  // The folder holds the hosts file and what it held before the test, nothing else.
+  void ExpectOnlyTheHostsFileAdded() {
+    std::vector<std::string> expected = Others;
+    expected.push_back("hosts");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(Etc), expected);
+  }
+
   std::string Etc;
   std::map<std::string, std::string> Saved;
+  std::vector<std::string> Others;
   TestWindowThread WindowThread;
-  RecordingWindow Window;
+  RecordingWindow Window{WindowThread.Id()};
   GFilesThread Worker;
 };
 
@@ -89,8 +108,35 @@ TEST_F(HostsTest, MergesEntriesIntoTheHostsFile) {
       EXPECT_EQ(Window.Take(), kWritten) << c.what;
     }
   }
-  EXPECT_EQ(std::filesystem::directory_iterator(Etc)->path().filename(), "hosts")
-      << "nothing else is left in the folder";
+  ExpectOnlyTheHostsFileAdded();
+}
+
+TEST_F(HostsTest, AFailedWriteOrSwapLeavesTheOldFileWhole) {
+  const std::string before = "127.0.0.1 localhost\r\n";
+  WriteFileBytes(Etc + "hosts", before);
+  const TStringList entries = Entries({"192.0.2.10|login", "192.0.2.11|world"});
+  Worker.MergeHostsElevated = nullptr;  // whatever the failure, no second try with more rights
+#ifdef _WIN32
+  // A program that reads the file and shares it for reading only (a scanner, an editor): the new
+  // file is written but cannot take the old one's place.
+  const HANDLE held = CreateFileA((Etc + "hosts").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);
+  CloseHandle(held);
+#else
+  // A file size limit just above the old content: the new file's write fails part-way.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{before.size() + 8, limit.rlim_max};
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+#endif
+  EXPECT_EQ(ReadFileBytes(Etc + "hosts"), before);
+  ExpectOnlyTheHostsFileAdded();
 }
 
 TEST_F(HostsTest, ASecondMergeWritesNothingUnlessOneNameHoldsAnother) {

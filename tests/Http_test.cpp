@@ -87,9 +87,12 @@ TEST_F(HttpTest, AConnectionResetBeforeAnswerGivesNoBody) {
 
 TEST_F(HttpTest, NamesItselfTarnwick) {
   WriteFileBytes(Dir / "agent", "x");
-  platform::HttpGet get(Url("agent"));
-  ASSERT_TRUE(get.IsOpen());
-  EXPECT_NE(TestServerRequests().find("GET /" + Dir.Name() + "/agent Tarnwick"), std::string::npos);
+  const ServerRequests requests(Dir);
+  {
+    platform::HttpGet get(Url("agent"));
+    ASSERT_TRUE(get.IsOpen());
+  }
+  EXPECT_EQ(requests.Since(), std::vector<std::string>{"GET /" + Dir.Name() + "/agent Tarnwick"});
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST_F(RunTest, SelfUpdateWritesTheScriptForTheNewVersion) {
             "del \"files.lst\"\r\ndel \"unit-stub.exe\"\r\n"
             "rename unit-stub.exe.New unit-stub.exe\r\nstart unit-stub.exe\r\ndel "
             "\"Update.bat\"\r\n");
+  EXPECT_EQ(StartedScripts, std::vector<std::string>{Worker.BaseDir + "Update.bat"});
   for (const std::string& e : Window.Take()) EXPECT_NE(e.rfind("status", 0), 0u) << e;
 }
 
@@ -55,7 +56,7 @@ TEST_F(RunTest, SelfUpdateFailuresNeverTouchTheProgram) {
   WriteFileBytes(Served("page.exe.bz2"), "<html>error</html>");
   for (const std::string& entry : {capitals, page}) {
     Worker.CheckSelfUpdate(entry);
-    EXPECT_EQ(Window.Take().back(), "status Update Failed") << entry;
+    EXPECT_EQ(LastEvents(Window.Take(), 1), Events{"status Update Failed"}) << entry;
   }
   for (const char* name : {"..\\x.exe", "sub\\x.exe", "*", "a b.exe", "a&b.exe", "%x%.exe"}) {
     Worker.CheckSelfUpdate(std::string(name) + "|" + Md5Hex("x") + "|10");
@@ -146,8 +147,8 @@ TEST_F(RunTest, RevisionsDecideWhatIsVerified) {
     EXPECT_EQ(fs::exists(Installed("b.dat")), c.installed) << c.known << c.fullCheck;
     EXPECT_EQ(Worker.KnownRevision, c.after) << c.known << c.fullCheck;
     const Events events = Window.Take();
-    EXPECT_EQ(events[events.size() - 2],
-              c.installed ? "status All the files have been updated" : "status ");
+    EXPECT_EQ(LastEvents(events, 2),
+              (Events{c.installed ? "status All the files have been updated" : "status ", "show"}));
     EXPECT_EQ(std::count(events.begin(), events.end(), "revision 5"), c.after == 5 && c.known != 5);
   }
 }
@@ -161,14 +162,14 @@ TEST_F(RunTest, AFailedInstallIsRepairedByTheNextRun) {
   Worker.KnownRevision = 4;
   Worker.Execute();
   Events events = Window.Take();
-  EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"status Update Failed", "show"}));
+  EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"}));
   EXPECT_EQ(std::count(events.begin(), events.end(), "revision 5"), 0);
   EXPECT_EQ(Worker.KnownRevision, 4);
 
   WriteFileBytes(Served("a.dat.bz2"), package);
   Worker.Execute();
   events = Window.Take();
-  EXPECT_EQ(Events(events.end() - 3, events.end()),
+  EXPECT_EQ(LastEvents(events, 3),
             (Events{"revision 5", "status All the files have been updated", "show"}));
   EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "new a");
 }
@@ -190,8 +191,7 @@ TEST_F(RunTest, RunsThatEndInFailure) {
     Worker.KnownRevision = 1;
     Worker.Execute();
     const Events events = Window.Take();
-    EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"status Update Failed", "show"}))
-        << c.what;
+    EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"})) << c.what;
     EXPECT_EQ(Worker.KnownRevision, 1) << c.what;
   }
 
@@ -206,7 +206,7 @@ TEST_F(RunTest, RunsThatEndInFailure) {
   WriteFileBytes(Served("files.lst.bz2"), package.substr(0, package.size() * 3 / 4));
   Worker.Execute();
   Events events = Window.Take();
-  EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"status Update Failed", "show"}));
+  EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"}));
   for (const std::string& e : events) EXPECT_EQ(e.find("Checking"), std::string::npos) << e;
   EXPECT_EQ(Worker.KnownRevision, 1);
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{});

@@ -61,9 +61,8 @@ TEST_F(SignedRunTest, ASignedListRunsAsWithoutAKey) {
   Serve(package, TestSignature("list", package, ListTrustedComment(5, 1800000000)));
   Worker.Execute();
   const Events signedRun = Window.Take();
-  EXPECT_EQ(signedRun.back(), "show");
-  EXPECT_EQ(signedRun[signedRun.size() - 2], "status All the files have been updated");
-  EXPECT_EQ(signedRun[signedRun.size() - 3], "revision 5");
+  EXPECT_EQ(LastEvents(signedRun, 3),
+            (Events{"revision 5", "status All the files have been updated", "show"}));
   EXPECT_EQ(ReadFileBytes(Installed("data/a.dat")), "new");
 
   // The same run by a launcher without a key, from the same installation.
@@ -108,8 +107,7 @@ TEST_F(SignedRunTest, ARefusedListChangesNothing) {
     Worker.Execute();
     const Events events = Window.Take();
     ASSERT_GE(events.size(), 2u) << c.what;
-    EXPECT_EQ(events[events.size() - 2], "status Update Failed") << c.what;
-    EXPECT_EQ(events.back(), "show") << c.what;
+    EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"})) << c.what;
     for (const std::string& e : events) {
       EXPECT_NE(e.rfind("revision", 0), 0u) << c.what << ": " << e;
       EXPECT_EQ(e.find("Hosts"), std::string::npos) << c.what << ": " << e;

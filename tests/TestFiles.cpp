@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -60,8 +61,9 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 std::string FolderFromEnvironment(const char* variable) {
   const char* value = std::getenv(variable);
-  EXPECT_NE(value, nullptr) << variable << " is not set: run the tests through ctest";
-  return value ? value : "";
+  if (value == nullptr || *value == '\0')
+    throw std::runtime_error(std::string(variable) + " is not set: run the tests through ctest");
+  return value;
 }
 
 std::string PseudoRandomBytes(size_t size, unsigned seed) {
@@ -79,8 +81,23 @@ std::string TestServerUrl() {
   return "http://127.0.0.1:" + port + "/";
 }
 
-std::string TestServerRequests() {
-  return ReadFileBytes(FolderFromEnvironment("GLINTPOST_HTTP_STATE") + "/requests.log");
+namespace {
+
+std::string RequestLogPath() {
+  return FolderFromEnvironment("GLINTPOST_HTTP_STATE") + "/requests.log";
+}
+
+}  // namespace
+
+ServerRequests::ServerRequests(const ScratchDir& dir)
+    : Folder("/" + dir.Name() + "/"), Start(ReadFileBytes(RequestLogPath()).size()) {}
+
+std::vector<std::string> ServerRequests::Since() const {
+  std::istringstream log(ReadFileBytes(RequestLogPath()).substr(Start));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);)
+    if (line.find(Folder) != std::string::npos) lines.push_back(line);
+  return lines;
 }
 
 std::string Compress(const std::string& bytes, int blockSize) {

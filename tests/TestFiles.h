@@ -24,12 +24,23 @@ class ScratchDir {
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
-// A folder named by an environment variable that the test runner sets; fails the test without it.
+// A folder named by an environment variable that the test runner sets; throws without it, so that
+// no test falls back to a path of its own making.
 std::string FolderFromEnvironment(const char* variable);
 // Base URL of the loopback test HTTP server, which serves the current folder; ends in "/".
 std::string TestServerUrl();
-// The requests the test server has had, one "METHOD PATH AGENT" line each.
-std::string TestServerRequests();
+// The requests for files of a scratch folder that the test server has had since the object was
+// made, one "METHOD PATH AGENT" line each: the server's log is appended to across runs and by
+// tests running beside each other, so a test reads only its own requests.
+class ServerRequests {
+ public:
+  explicit ServerRequests(const ScratchDir& dir);
+  std::vector<std::string> Since() const;
+
+ private:
+  std::string Folder;
+  size_t Start;
+};
 // Bytes from a fixed-seed generator: the same for every run and platform.
 std::string PseudoRandomBytes(size_t size, unsigned seed);
 // A bzip2 stream of bytes, written by the library's own compressor.

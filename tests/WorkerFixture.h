@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/GetFilesThr.h"
 #include "tests/RecordingWindow.h"
@@ -19,6 +20,7 @@ class WorkerFixture : public testing::Test {
     std::filesystem::create_directories(Dir / "srv");
     Worker.BaseDir = Dir / "inst" + "\\";
     Worker.BaseUrl = TestServerUrl() + Dir.Name() + "/srv/";
+    Worker.StartUpdateScript = [this](const std::string& path) { StartedScripts.push_back(path); };
   }
 
   // Paths with "/" between folders, for the test's own file access.
@@ -43,6 +45,8 @@ class WorkerFixture : public testing::Test {
 
   ScratchDir Dir;
   TestWindowThread WindowThread;
-  RecordingWindow Window;
+  RecordingWindow Window{WindowThread.Id()};
   GFilesThread Worker;
+  // The update scripts the worker started (none runs: a real one outlives the test).
+  std::vector<std::string> StartedScripts;
 };

@@ -109,6 +109,7 @@ done <"$tmp/expected.log"
 curl -sS --max-time 5 -o /dev/null "http://127.0.0.1:$port/data.bin" 2>/dev/null
 rc=$?
 [[ $rc -eq 7 ]] || fail "after stop, curl exit code $rc, expected 7 (connection refused)"
+[[ ! -e $state/port && ! -e $state/pid ]] || fail "stop left $(ls "$state" | grep -E '^(port|pid)$')"
 "$ctl" stop "$state" || fail "a second stop failed"
 
 if [[ $failures -ne 0 ]]; then
