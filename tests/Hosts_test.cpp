@@ -124,6 +124,11 @@ TEST_F(HostsTest, AFailedWriteOrSwapLeavesTheOldFileWhole) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);
   CloseHandle(held);
+  // Wine's ReplaceFileA leaves a file of its own (rfNNNN.tmp) beside one it could not replace.
+  for (const std::string& name : FilesIn(Etc))
+    if (name.rfind("rf", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp" &&
+        std::find(Others.begin(), Others.end(), name) == Others.end())
+      std::filesystem::remove(Etc + name);
 #else
   // A file size limit just above the old content: the new file's write fails part-way.
   rlimit limit{};

@@ -168,7 +168,7 @@ TEST_F(PublishTest, LaunchersRunningDuringSignedPublishesNeverRefuseAList) {
   std::vector<std::vector<std::string>> refused;
   std::thread launcher([&] {
     TestWindowThread windowThread;
-    RecordingWindow window;
+    RecordingWindow window(windowThread.Id());
     while (!stop) {
       GFilesThread worker(window, windowThread.HandOver());
       worker.BaseUrl = PatchUrl();
@@ -205,48 +205,83 @@ TEST_F(PublishTest, PackagesGoInPlaceBeforeTheListAndLeaveAfterIt) {
   std::filesystem::remove(Release() + "/c.dat");
   Build(Options());
   std::vector<std::string> seen = events.Read();
-  // The packages' order depends on the threads; the rest does not.
+  // The order in which the packages are written depends on the threads; the rest does not. A
+  // replaced file keeps a second name until the new list is in place, to be put back after a
+  // failure.
   std::sort(seen.begin(), seen.begin() + 3);
-  std::sort(seen.begin() + 3, seen.begin() + 6);
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "create b.dat.bz2.publish-tmp",
                       "create e.dat.bz2.publish-tmp",
                       "create sub/f.dat.bz2.publish-tmp",
+                      "create b.dat.bz2.publish-old",
                       "move b.dat.bz2",
                       "move e.dat.bz2",
                       "move sub/f.dat.bz2",
                       "create files.lst.publish-tmp",
                       "create files.lst.bz2.publish-tmp",
+                      "create files.lst.publish-old",
                       "move files.lst",
                       "move files.lst.bz2",
+                      "delete b.dat.bz2.publish-old",
+                      "delete files.lst.publish-old",
                       "delete c.dat.bz2",
                   }));
 }
 
-TEST_F(PublishTest, AFailurePartWayLeavesThePublishedReleaseAsItWas) {
-  Put("big1.dat", PseudoRandomBytes(300000, 1));
-  Put("big2.dat", PseudoRandomBytes(200000, 2));
+TEST_F(PublishTest, AFailurePartWayLeavesThePublishedReleaseAsItWasAndTheNextPublishCompletes) {
   BuildOptions options = Options();
   options.Jobs = 1;  // the largest files first: their new packages are written before the failure
-  Build(options);
-  Put("big1.dat", PseudoRandomBytes(300000, 3));
-  Put("big2.dat", PseudoRandomBytes(200000, 4));
-  Put("new/small.dat", "small");
-  WriteFileBytes(Patch() + "/new", "a file where the new package's folder would go");
-  const auto before = Snapshot(Patch());
-  try {
+  // Each row puts something in the way of one step: a file where a package's folder would go
+  // stops the publish before the first package goes in place, a folder where a package or the
+  // list would go stops it once the packages before it are in place.
+  const struct {
+    const char* what;
+    const char* obstacle;
+    bool folder;
+  } cases[] = {
+      {"before the first package", "new", false},
+      {"after some packages", "mid.dat.bz2", true},
+      {"after every package", "files.lst", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(Release());
+    std::filesystem::remove_all(Patch());
+    Put("big1.dat", PseudoRandomBytes(300000, 1));
+    Put("big2.dat", PseudoRandomBytes(200000, 2));
     Build(options);
-    ADD_FAILURE() << "published";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message.rfind("Cannot create the folder \"" + Patch() + "/new\"", 0), 0u)
-        << e.Message;
+    Put("big1.dat", PseudoRandomBytes(300000, 3));
+    Put("big2.dat", PseudoRandomBytes(200000, 4));
+    Put("mid.dat", "mid");
+    Put("new/small.dat", "small");
+    const std::string obstacle = Patch() + "/" + c.obstacle;
+    std::filesystem::remove(obstacle);
+    if (c.folder)
+      std::filesystem::create_directory(obstacle);
+    else
+      WriteFileBytes(obstacle, "in the way");
+    const auto before = Snapshot(Patch());
+    try {
+      Build(options);
+      ADD_FAILURE() << c.what << ": published";
+    } catch (const EInOutError& e) {
+      const std::string expected = c.folder ? "Cannot put \"" + obstacle + "\" in place"
+                                            : "Cannot create the folder \"" + obstacle + "\"";
+      EXPECT_EQ(e.Message.rfind(expected, 0), 0u) << c.what << ": " << e.Message;
+    }
+    const auto after = Snapshot(Patch());
+    EXPECT_EQ(after.size(), before.size()) << c.what;
+    for (const auto& [name, state] : before)
+      EXPECT_TRUE(after.count(name) && after.at(name).Bytes == state.Bytes &&
+                  after.at(name).Modified == state.Modified)
+          << c.what << ": " << name;
+    ToolRun verify = RunTool(Dir, "verify --quiet '" + Patch() + "'");
+    EXPECT_EQ(verify.Status, 0) << c.what << ": " << verify.Err;
+
+    std::filesystem::remove_all(obstacle);
+    EXPECT_EQ(Build(options).Revision, 2) << c.what;
+    verify = RunTool(Dir, "verify --quiet '" + Patch() + "'");
+    EXPECT_EQ(verify.Status, 0) << c.what << ": " << verify.Err;
   }
-  const auto after = Snapshot(Patch());
-  ASSERT_EQ(FilesIn(Patch()), (std::vector<std::string>{"big1.dat.bz2", "big2.dat.bz2", "files.lst",
-                                                        "files.lst.bz2", "new"}));
-  for (const auto& [name, state] : before)
-    EXPECT_TRUE(after.at(name).Bytes == state.Bytes && after.at(name).Modified == state.Modified)
-        << name;
 }
 
 }  // namespace

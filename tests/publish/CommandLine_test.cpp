@@ -19,7 +19,7 @@ TEST(CommandLine, ReadsEveryBuildOption) {
   const Command command = ParseCommandLine(Words(
       "build rel patch --rev 42 --force --keep-old --self launcher.exe --critical system/*.exe "
       "--critical=**/*.dll --host 192.0.2.10=loginhost --host=2001:db8::1=auth.example "
-      "--mod-hosts 0 --block-size 3 --code-page 932 --jobs 4 --quiet"));
+      "--mod-hosts 0 --block-size 3 --code-page 932 --jobs 4 --quiet --backups"));
   ASSERT_EQ(command.What, Command::Action::Build);
   const BuildOptions& b = command.Build;
   EXPECT_EQ(b.ReleaseDir, "rel");
@@ -27,6 +27,7 @@ TEST(CommandLine, ReadsEveryBuildOption) {
   EXPECT_EQ(b.Revision, 42);
   EXPECT_TRUE(b.Force);
   EXPECT_TRUE(b.KeepOld);
+  EXPECT_TRUE(b.Backups);
   EXPECT_EQ(b.Self, "launcher.exe");
   EXPECT_EQ(b.Critical, (std::vector<std::string>{"system/*.exe", "**/*.dll"}));
   EXPECT_EQ(b.Hosts,
@@ -46,7 +47,7 @@ TEST(CommandLine, DefaultsFollowTheReleaseAndTheMachine) {
   EXPECT_EQ(b.BlockSize, 9);
   EXPECT_EQ(b.CodePage, 1252u);
   EXPECT_GE(b.Jobs, 1u);
-  EXPECT_FALSE(b.Force || b.KeepOld || b.Quiet);
+  EXPECT_FALSE(b.Force || b.KeepOld || b.Backups || b.Quiet);
   EXPECT_EQ(b.Self, "");
 }
 

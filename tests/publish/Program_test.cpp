@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/publish/PublishFixture.h"
 
 namespace {
@@ -30,25 +32,28 @@ TEST_F(ProgramTest, HelpNamesTheCodePageAndTheExitCodes) {
 TEST_F(ProgramTest, ExitStatusAndMessagesTellWhatHappened) {
   const struct {
     const char* what;
+    bool publishedBefore;  // each row starts from an empty patch folder, or from one publish
     std::string arguments;
     int status;
     std::string out;
     std::string err;
   } cases[] = {
-      {"usage", BuildArguments() + " --block-size 0", 2, "",
+      {"usage", false, BuildArguments() + " --block-size 0", 2, "",
        "glintpost-publish: --block-size takes a number from 1 to 9, not \"0\"\n"
        "glintpost-publish: see glintpost-publish --help\n"},
-      {"published", BuildArguments(), 0,
+      {"published", false, BuildArguments(), 0,
        "revision 1: 2 files, 2 packed afresh, 0 packages removed\n", ""},
-      {"quiet", BuildArguments() + " --quiet", 0, "", ""},
-      {"warning", BuildArguments() + " --critical '*.exe'", 0,
-       "revision 3: 2 files, 0 packed afresh, 0 packages removed\n",
+      {"quiet", false, BuildArguments() + " --quiet", 0, "", ""},
+      {"warning", true, BuildArguments() + " --critical '*.exe'", 0,
+       "revision 2: 2 files, 0 packed afresh, 0 packages removed\n",
        "glintpost-publish: warning: --critical *.exe matches no file\n"},
-      {"verified", "verify '" + Patch() + "'", 0, "2 packages checked, 0 problems\n", ""},
-      {"no folder", "verify '" + (Dir / "nowhere") + "'", 2, "",
+      {"verified", true, "verify '" + Patch() + "'", 0, "2 packages checked, 0 problems\n", ""},
+      {"no folder", false, "verify '" + (Dir / "nowhere") + "'", 2, "",
        "glintpost-publish: PATCH_DIR \"" + (Dir / "nowhere") + "\" is no folder\n"},
   };
   for (const auto& c : cases) {
+    std::filesystem::remove_all(Patch());
+    if (c.publishedBefore) Build(Options());
     const ToolRun run = RunTool(Dir, c.arguments);
     EXPECT_EQ(run.Status, c.status) << c.what;
     EXPECT_EQ(run.Out, c.out) << c.what;

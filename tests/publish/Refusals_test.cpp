@@ -52,6 +52,7 @@ TEST_F(RefusalTest, WhatTheLauncherWouldSkipOrCouldNotInstallIsRefusedAndNothing
     unsigned codePage;
     const char* self;
     std::string problem;
+    bool backups = false;
   } cases[] = {
       {"device name", [&] { Put("CON.txt", "x"); }, 1252, "", "CON.txt: \"CON.txt\"" + kNotPlain},
       {"device name in a folder", [&] { Put("data/lpt1.txt", "x"); }, 1252, "",
@@ -105,8 +106,26 @@ TEST_F(RefusalTest, WhatTheLauncherWouldSkipOrCouldNotInstallIsRefusedAndNothing
          Put("data/b.dat", "x");
        },
        1252, "", "Data, data: one name for Windows, which does not tell upper from lower case"},
+      {"names differing in case beyond ASCII",
+       [&] {
+         Put("\xc3\x89.dat", "x");
+         Put("\xc3\xa9.dat", "x");
+       },
+       1252, "",
+       "\xc3\x89.dat, \xc3\xa9.dat: one name for Windows, which does not tell upper from lower "
+       "case"},
       {"the list's own name", [&] { Put("Files.lst", "x"); }, 1252, "",
        "Files.lst: the name is the update list's own"},
+      {"the list package's name", [&] { Put("FILES.LST.BZ2", "x"); }, 1252, "",
+       "FILES.LST.BZ2: the name is the update list's own"},
+      {"the list's name as a folder", [&] { Put("files.lst.bz2/a.dat", "x"); }, 1252, "",
+       "files.lst.bz2/a.dat: the name is the update list's own"},
+      {"the update script's name", [&] { Put("update.BAT", "x"); }, 1252, "",
+       "update.BAT: the name is the launcher's own for the script that replaces it"},
+      {"the backup folder", [&] { Put("Backup/a.dat", "x"); }, 1252, "",
+       "Backup/a.dat: the launchers keep backups of replaced files in \"backup\" (--backups), "
+       "which they empty on every update",
+       true},
       {"package named as a folder",
        [&] {
          Put("x", "x");
@@ -148,6 +167,7 @@ TEST_F(RefusalTest, WhatTheLauncherWouldSkipOrCouldNotInstallIsRefusedAndNothing
     BuildOptions options = Options();
     options.CodePage = c.codePage;
     options.Self = c.self;
+    options.Backups = c.backups;
     std::vector<std::string> problems = Problems(options);
     // The empty release is named as given; only its last segment is shown here.
     if (!problems.empty() && problems[0].rfind(Release(), 0) == 0)
@@ -158,7 +178,8 @@ TEST_F(RefusalTest, WhatTheLauncherWouldSkipOrCouldNotInstallIsRefusedAndNothing
               (std::vector<std::string>{"files.lst", "files.lst.bz2", "good.dat.bz2"}))
         << c.what;
     for (const auto& [name, state] : Published)
-      EXPECT_TRUE(after.at(name).Bytes == state.Bytes && after.at(name).Modified == state.Modified)
+      EXPECT_TRUE(after.count(name) && after.at(name).Bytes == state.Bytes &&
+                  after.at(name).Modified == state.Modified)
           << c.what << ": " << name;
   }
 }
@@ -174,16 +195,21 @@ TEST_F(RefusalTest, EveryProblemOfTheReleaseIsReported) {
 }
 
 TEST_F(RefusalTest, NamesNextToRefusedOnesArePublished) {
+  // backup is the launchers' own folder only when they keep backups; Windows has no upper-case
+  // letter for the sharp s.
   const std::vector<std::string> paths = {
-      "COM10.dat", "lpt\xc2\xb9x.dat", "COM\xc2\xbc.dat", "a+b!.dat", "x.bz2", "data.bz2", "data/x",
-      "y",         "y.bz2.txt"};
+      "COM10.dat",   "lpt\xc2\xb9x.dat", "COM\xc2\xbc.dat", "a+b!.dat",
+      "x.bz2",       "data.bz2",         "data/x",          "y",
+      "y.bz2.txt",   "backup/a.dat",     "data/update.bat", "ss.dat",
+      "\xc3\x9f.dat"};
   for (const std::string& path : paths) Put(path, path);
   Build(Options());
   std::vector<std::string> names;
   for (const ListEntry& entry : PublishTest::Published().Normal) names.push_back(entry.Name);
   EXPECT_EQ(names,
-            (std::vector<std::string>{"COM10.dat", "COM\xbc.dat", "a+b!.dat", "data.bz2", "data\\x",
-                                      "lpt\xb9x.dat", "x.bz2", "y", "y.bz2.txt"}));
+            (std::vector<std::string>{"COM10.dat", "COM\xbc.dat", "a+b!.dat", "backup\\a.dat",
+                                      "data.bz2", "data\\update.bat", "data\\x", "lpt\xb9x.dat",
+                                      "ss.dat", "x.bz2", "y", "y.bz2.txt", "\xdf.dat"}));
   for (const std::string& path : paths) EXPECT_EQ(Extract(Patch() + "/" + path + ".bz2"), path);
 }
 

@@ -146,6 +146,49 @@ TEST_F(VerifyTest, ReportsEveryDamageWithTheEntrysPathLocallyAndOverHttp) {
   }
 }
 
+TEST_F(VerifyTest, ReportsWhatFailsEveryLauncherRunInTheListsSettingsAndHosts) {
+  const std::string settings = "[settings]\r\nRev|1\r\nModHosts|0\r\n[/settings]\r\n";
+  auto withHosts = [](const std::string& modHosts, const std::string& hosts) {
+    return "[settings]\r\nRev|1\r\nModHosts|" + modHosts + "\r\n[/settings]\r\n[hosts]\r\n" +
+           hosts + "[/hosts]\r\n";
+  };
+  const struct {
+    const char* what;
+    std::string newSettings;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"no Rev",
+       "[settings]\r\nModHosts|0\r\n[/settings]\r\n",
+       {"files.lst [settings]: no Rev, which every launcher run needs"}},
+      {"no ModHosts",
+       "[settings]\r\nRev|1\r\n[/settings]\r\n",
+       {"files.lst [settings]: no ModHosts, which every launcher run needs"}},
+      {"ModHosts no number",
+       "[settings]\r\nRev|1\r\nModHosts|yes\r\n[/settings]\r\n",
+       {"files.lst [settings]: ModHosts \"yes\" is no number"}},
+      {"no settings",
+       "",
+       {"files.lst [settings]: no Rev, which every launcher run needs",
+        "files.lst [settings]: no ModHosts, which every launcher run needs"}},
+      {"a host without an address",
+       withHosts("1", "192.0.2.10|loginhost\r\nloginhost\r\n"),
+       {"files.lst [hosts] \"loginhost\": not IP|NAME, which the launcher cannot merge"}},
+      {"a host line of bars",
+       withHosts("1", "||\r\n"),
+       {"files.lst [hosts] \"||\": not IP|NAME, which the launcher cannot merge"}},
+      {"hosts that are merged", withHosts("1", "192.0.2.10|loginhost\r\n"), {}},
+      {"hosts that are not merged", withHosts("0", "loginhost\r\n"), {}},
+  };
+  for (const auto& c : cases) {
+    PublishRelease();
+    const std::string text = ReadFileBytes(Patch() + "/files.lst");
+    ASSERT_EQ(text.rfind(settings, 0), 0u) << text;
+    WriteFileBytes(Patch() + "/files.lst.bz2",
+                   Compress(c.newSettings + text.substr(settings.size())));
+    EXPECT_EQ(Check(false).Problems, c.problems) << c.what;
+  }
+}
+
 TEST_F(VerifyTest, AFolderOrServerThatCannotBeReachedIsAnInputOutputError) {
   VerifyOptions options;
   options.Jobs = 1;

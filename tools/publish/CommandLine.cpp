@@ -34,6 +34,8 @@ see the old release or the new one, never a mix: the list package is replaced la
   --mod-hosts 0|1    the ModHosts setting (default: 1 when there are --host entries)
   --block-size 1..9  bzip2 block size, in 100 kB (default 9)
   --keep-old         keep the packages of files that left the release
+  --backups          the launchers are built to keep backups of replaced files in the folder
+                     "backup" at the top of the installation: the release may hold no such name
   --code-page N      the Windows code page the list's names are written in (default 1252)
   --jobs N           files hashed and compressed at once (default: the number of cores)
   --quiet            no progress line and no summary
@@ -44,8 +46,10 @@ see the old release or the new one, never a mix: the list package is replaced la
                      built with the key refuse it; publish the old content as a new revision
 
 verify: fetches files.lst.bz2 and every package it names from PATCH_DIR or from an http:// URL,
-and checks that each is one clean bzip2 stream of the listed size whose contents have the
-listed MD5 digest. Every problem is reported with the entry's path.
+and checks the list as the launcher reads it (Rev and ModHosts are numbers, every [hosts] line
+that ModHosts 1 merges has an address and a name) and that each package is one clean bzip2
+stream of the listed size whose contents have the listed MD5 digest. Every problem is reported
+with the entry's path or the list's section.
   --key KEY_FILE     also check the list's signature files.lst.bz2.minisig with this minisign
                      public key, and that its trusted comment names the list's revision
   --code-page N, --jobs N, --quiet   as for build
@@ -56,8 +60,10 @@ for Japanese); names that cannot be written in that code page are refused. Also 
 that the launcher would skip or could not install (device names such as CON, lpt1.txt, COM0
 or COM with a superscript digit, a name ending in a dot or a space, "|", ? * < > " and control
 characters, # and %, which change a package's URL, names that differ only in case, a file X
-beside a file X.bz2), symbolic links that point outside the release (on Windows every link and
-junction), and an empty release.
+beside a file X.bz2), names that the launcher gives its own files at the top of the
+installation (files.lst, files.lst.bz2, Update.bat, and backup with --backups), symbolic
+links that point outside the release (on Windows every link and junction), and an empty
+release.
 
 Exit status: 0 all is well; 1 problems found (a release refused, packages that fail
 verification); 2 usage or I/O error.
@@ -193,6 +199,8 @@ BuildOptions ParseBuild(const std::vector<std::string>& args) {
       options.Force = true;
     } else if (option == "--keep-old") {
       options.KeepOld = true;
+    } else if (option == "--backups") {
+      options.Backups = true;
     } else if (option == "--quiet") {
       options.Quiet = true;
     } else if (option == "--self") {

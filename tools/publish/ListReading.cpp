@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
+#include "engine/HostsFile.h"
 #include "engine/LstFile.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -40,6 +42,44 @@ std::vector<ListEntry> ReadEntries(TListFile& list, const std::string& section,
   return entries;
 }
 
+// The number that a launcher's run reads for key in [settings], or a problem: the run fails on a
+// missing key or on a value that is no number.
+std::optional<int32_t> SettingsNumber(TListFile& list, const std::string& key,
+                                      std::vector<std::string>& problems) {
+  const std::string value = list.ReadValue("settings", key);
+  if (value.empty()) {
+    problems.push_back("[settings]: no " + key + ", which every launcher run needs");
+    return std::nullopt;
+  }
+  try {
+    return StrToInt(value);
+  } catch (const EConvertError&) {
+    problems.push_back("[settings]: " + key + " \"" + value + "\" is no number");
+    return std::nullopt;
+  }
+}
+
+// The entries of [hosts] that ModHosts 1 merges; a problem for every line that the launcher's
+// merge refuses, which fails its run.
+std::vector<HostEntry> ReadHosts(TListFile& list, std::vector<std::string>& problems) {
+  std::vector<HostEntry> hosts;
+  const TStringList lines = list.ReadSection("hosts");
+  if (lines[0] == "FAIL") return hosts;
+  for (const std::string& line : lines) {
+    TStringList alone;
+    alone.Add(line);
+    try {
+      MergeHosts({}, alone);
+    } catch (const EStringListError&) {
+      problems.push_back("[hosts] \"" + line + "\": not IP|NAME, which the launcher cannot merge");
+      continue;
+    }
+    const TStringList fields = SplitFields(line, "|");
+    hosts.push_back({fields[1], fields[0]});
+  }
+  return hosts;
+}
+
 }  // namespace
 
 FileList ReadListPackage(TStream& package, std::vector<std::string>& problems) {
@@ -54,15 +94,12 @@ FileList ReadListPackage(TStream& package, std::vector<std::string>& problems) {
   TListFile list(text.Path());
   FileList result;
   try {
-    const std::string revision = list.ReadValue("settings", "Rev");
-    try {
-      result.Revision = StrToInt(revision);
-    } catch (const EConvertError&) {
-      problems.push_back("[settings]: the revision \"" + revision + "\" is no number");
-    }
+    result.Revision = SettingsNumber(list, "Rev", problems).value_or(0);
+    result.ModHosts = SettingsNumber(list, "ModHosts", problems) == 1;
   } catch (const EStringListError&) {
     problems.push_back("[settings]: a line without fields");
   }
+  if (result.ModHosts) result.Hosts = ReadHosts(list, problems);
   const std::vector<ListEntry> self = ReadEntries(list, "self", problems);
   if (!self.empty()) result.Self = self[0];
   result.Critical = ReadEntries(list, "files_critical", problems);

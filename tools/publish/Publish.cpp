@@ -1,12 +1,10 @@
 #include "tools/publish/Publish.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
 #include "engine/ListSignature.h"
@@ -21,11 +19,13 @@
 #include "tools/publish/ListReading.h"
 #include "tools/publish/Package.h"
 #include "tools/publish/Parallel.h"
+#include "tools/publish/Placement.h"
 #include "tools/publish/Progress.h"
 #include "tools/publish/PublishErrors.h"
 #include "tools/publish/ReleaseNames.h"
 #include "tools/publish/ReleaseScan.h"
 #include "tools/publish/Signing.h"
+#include "tools/publish/WindowsCase.h"
 #include "util/Stream.h"
 
 namespace fs = std::filesystem;
@@ -49,38 +49,6 @@ struct Job {
   ListEntry Entry;  // what the new list says
   bool Packed = false;
 };
-
-// Temporary files written so far: those not put in place by the end are removed.
-class TPendingFiles {
- public:
-  TPendingFiles() = default;
-  TPendingFiles(const TPendingFiles&) = delete;
-  TPendingFiles& operator=(const TPendingFiles&) = delete;
-  ~TPendingFiles() {
-    for (const std::string& path : Paths) platform::RemoveFile(path);
-  }
-
-  void Add(const std::string& path) {
-    std::lock_guard<std::mutex> guard(Lock);
-    Paths.insert(path);
-  }
-
-  void PutInPlace(const std::string& temporary, const std::string& target) {
-    if (!platform::MoveFileOver(temporary, target))
-      throw EInOutError("Cannot put \"" + target + "\" in place: " + platform::LastErrorMessage());
-    std::lock_guard<std::mutex> guard(Lock);
-    Paths.erase(temporary);
-  }
-
- private:
-  std::mutex Lock;
-  std::set<std::string> Paths;
-};
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
@@ -107,21 +75,22 @@ void CheckFolders(const BuildOptions& options) {
 std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
                                         const BuildOptions& options) {
   std::vector<std::string> names, problems, paths;
-  // By their names in lower case, as Windows compares them.
-  std::map<std::string, std::string> filesByName, foldersByName;
+  // By their names as Windows compares them.
+  std::map<std::u16string, std::string> filesByName, foldersByName;
   for (const ReleaseFile& file : files) {
     std::string problem;
     names.push_back(ListName(file.Path, options.CodePage, problem));
+    if (problem.empty()) problem = LauncherFileClash(file.Path, options.Backups);
     if (!problem.empty()) problems.push_back(file.Path + ": " + problem);
     paths.push_back(file.Path);
-    filesByName.emplace(Lower(file.Path), file.Path);
+    filesByName.emplace(WindowsCaseKey(file.Path), file.Path);
     for (size_t end = file.Path.find('/'); end != std::string::npos;
          end = file.Path.find('/', end + 1))
-      foldersByName.emplace(Lower(file.Path.substr(0, end)), file.Path.substr(0, end));
+      foldersByName.emplace(WindowsCaseKey(file.Path.substr(0, end)), file.Path.substr(0, end));
   }
   // The launcher downloads a file's package beside it, under the name with ".bz2" appended.
   for (const std::string& path : paths) {
-    const std::string package = Lower(path + ".bz2");
+    const std::u16string package = WindowsCaseKey(path + ".bz2");
     if (const auto file = filesByName.find(package); file != filesByName.end())
       problems.push_back(path + ": its package would take the name of the file " + file->second);
     if (const auto folder = foldersByName.find(package); folder != foldersByName.end())
@@ -226,10 +195,11 @@ bool KeepsItsPackage(const Job& job, const std::string& source, const std::strin
 void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
                         const std::vector<Job>& jobs, const BuildOptions& options,
                         PublishSummary& summary) {
-  std::set<std::string> listed, paths;
+  std::set<std::string> listed;
+  std::set<std::u16string> paths;
   for (const Job& job : jobs) {
     listed.insert(job.ListName);
-    paths.insert(Lower(job.File.Path));
+    paths.insert(WindowsCaseKey(job.File.Path));
   }
   for (const auto& [name, entry] : previous) {
     std::string path;
@@ -238,7 +208,7 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
       continue;
     std::replace(path.begin(), path.end(), '\\', '/');
     // On a server that does not tell case apart, that package is a listed file's now.
-    if (paths.count(Lower(path))) continue;
+    if (paths.count(WindowsCaseKey(path))) continue;
     const std::string package = options.PatchDir + "/" + path + ".bz2";
     if (!platform::FileExists(package)) continue;
     if (!platform::RemoveFile(package))
@@ -250,8 +220,8 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
 }
 
 // Writes text to the temporary file of path.
-void WriteTemporary(const std::string& path, const std::string& text, TPendingFiles& pending) {
-  pending.Add(path + kTemporarySuffix);
+void WriteTemporary(const std::string& path, const std::string& text, TPlacement& placement) {
+  placement.AddTemporary(path + kTemporarySuffix);
   platform::File out(path + kTemporarySuffix, platform::FileMode::CreateExclusive);
   if (!out.IsOpen() || out.Write(text.data(), static_cast<int32_t>(text.size())) !=
                            static_cast<int32_t>(text.size()))
@@ -262,12 +232,12 @@ void WriteTemporary(const std::string& path, const std::string& text, TPendingFi
 // Writes the signature of the list package beside it, before the package is put in place, so
 // that no client finds a new list without its signature.
 void WriteListSignature(const TSecretKey& key, const std::string& package, int32_t revision,
-                        TPendingFiles& pending) {
+                        TPlacement& placement) {
   const std::string signature = SignListPackage(
       key, ReadSmallFile(package + kTemporarySuffix, "list package", 1u << 30), revision);
   const std::string path = package + kListSignatureSuffix;
-  WriteTemporary(path, signature, pending);
-  pending.PutInPlace(path + kTemporarySuffix, path);
+  WriteTemporary(path, signature, placement);
+  placement.PutInPlace(path + kTemporarySuffix, path);
 }
 
 }  // namespace
@@ -295,7 +265,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   if (!platform::CreateFolders(options.PatchDir))
     throw EInOutError("Cannot create PATCH_DIR \"" + options.PatchDir +
                       "\": " + platform::LastErrorMessage());
-  TPendingFiles pending;
+  TPlacement placement;
   // Largest first, so that no large file is left to one core at the end.
   std::vector<size_t> order(jobs.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -316,7 +286,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
           if (!platform::CreateFolders(FolderOf(package)))
             throw EInOutError("Cannot create the folder \"" + FolderOf(package) +
                               "\": " + platform::LastErrorMessage());
-          pending.Add(package + kTemporarySuffix);
+          placement.AddTemporary(package + kTemporarySuffix);
           const PackedFile packed =
               WritePackage(source, package + kTemporarySuffix, options.BlockSize);
           job.Entry = {job.ListName, DigestToHex(packed.Digest), packed.PackageSize};
@@ -343,7 +313,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   for (const Job& job : jobs) {
     if (job.Packed) {
       const std::string package = options.PatchDir + "/" + job.File.Path + ".bz2";
-      pending.PutInPlace(package + kTemporarySuffix, package);
+      placement.PutInPlace(package + kTemporarySuffix, package);
       ++summary.Packed;
     }
     if (job.Where == Section::Self)
@@ -356,20 +326,20 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   std::sort(list.Normal.begin(), list.Normal.end(), byName);
 
   const std::string listPath = options.PatchDir + "/" + kListName;
-  WriteTemporary(listPath, ListText(list), pending);
-  pending.Add(listPath + ".bz2" + kTemporarySuffix);
+  WriteTemporary(listPath, ListText(list), placement);
+  placement.AddTemporary(listPath + ".bz2" + kTemporarySuffix);
   WritePackage(listPath + kTemporarySuffix, listPath + ".bz2" + kTemporarySuffix,
                options.BlockSize);
-  pending.PutInPlace(listPath + kTemporarySuffix, listPath);
+  placement.PutInPlace(listPath + kTemporarySuffix, listPath);
   const std::string signaturePath = listPath + ".bz2" + kListSignatureSuffix;
   if (!options.SecretKey.empty())
-    WriteListSignature(key, listPath + ".bz2", summary.Revision, pending);
+    WriteListSignature(key, listPath + ".bz2", summary.Revision, placement);
   else if (platform::FileExists(signaturePath))
     summary.Warnings.push_back(signaturePath +
                                " is left from a signed publish: launchers built with a key "
                                "refuse this unsigned list (--sign signs it)");
   // The one step that switches clients from the old release to the new one.
-  pending.PutInPlace(listPath + ".bz2" + kTemporarySuffix, listPath + ".bz2");
+  placement.Finish(listPath + ".bz2" + kTemporarySuffix, listPath + ".bz2");
 
   if (!options.KeepOld) RemoveLeftPackages(previous, jobs, options, summary);
   return summary;

@@ -18,5 +18,6 @@ struct PublishSummary {
 // Publishes the release in options.ReleaseDir into options.PatchDir: packages, then the list.
 // Raises ERefused (nothing written) for a release that the launcher could not install, EUsage
 // for options that do not fit the published list, and EInOutError or EBZip2Error for a failure
-// part-way, after removing its temporary files: the published release stays as it was.
+// part-way, after removing its temporary files and undoing what it put in place: the published
+// release stays as it was.
 PublishSummary Publish(const BuildOptions& options, bool showProgress);

@@ -1,11 +1,11 @@
 #include "tools/publish/ReleaseNames.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "engine/Paths.h"
 #include "platform/codepage.h"
+#include "tools/publish/WindowsCase.h"
 
 namespace {
 
@@ -16,11 +16,6 @@ std::vector<std::string> Split(const std::string& path, char separator) {
     segments.push_back(path.substr(start, end - start));
   segments.push_back(path.substr(start));
   return segments;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string Quoted(char c) {
@@ -53,8 +48,6 @@ std::string ProblemOfText(const std::string& path) {
            ", which would make the package's URL name another file";
   if (path[0] == ' ')
     return "the name begins with a space, which the launcher strips from the list";
-  const std::string top = Lower(Split(path, '/')[0]);
-  if (top == "files.lst" || top == "files.lst.bz2") return "the name is the update list's own";
   return {};
 }
 
@@ -90,22 +83,34 @@ std::string ListName(const std::string& path, unsigned codePage, std::string& pr
 }
 
 std::vector<std::string> CaseClashes(const std::vector<std::string>& paths) {
-  // Every file and every folder above one, by its name in lower case.
-  std::map<std::string, std::vector<std::string>> spellings;
+  // Every file and every folder above one, by its name as Windows compares it.
+  std::map<std::u16string, std::vector<std::string>> spellings;
   for (const std::string& path : paths) {
     for (size_t end = path.find('/');; end = path.find('/', end + 1)) {
       const std::string prefix = path.substr(0, end);
-      auto& names = spellings[Lower(prefix)];
+      auto& names = spellings[WindowsCaseKey(prefix)];
       if (std::find(names.begin(), names.end(), prefix) == names.end()) names.push_back(prefix);
       if (end == std::string::npos) break;
     }
   }
   std::vector<std::string> problems;
-  for (const auto& [lower, names] : spellings) {
+  for (const auto& [key, names] : spellings) {
     if (names.size() < 2) continue;
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
     problems.push_back(text + ": one name for Windows, which does not tell upper from lower case");
   }
   return problems;
+}
+
+std::string LauncherFileClash(const std::string& path, bool backups) {
+  const std::u16string top = WindowsCaseKey(Split(path, '/')[0]);
+  if (top == WindowsCaseKey("files.lst") || top == WindowsCaseKey("files.lst.bz2"))
+    return "the name is the update list's own";
+  if (top == WindowsCaseKey("Update.bat"))
+    return "the name is the launcher's own for the script that replaces it";
+  if (backups && top == WindowsCaseKey("backup"))
+    return "the launchers keep backups of replaced files in \"backup\" (--backups), which they "
+           "empty on every update";
+  return {};
 }

@@ -9,6 +9,10 @@
 // not install.
 std::string ListName(const std::string& path, unsigned codePage, std::string& problem);
 
+// Why the release file at path would take the name of a file or folder that the launcher makes
+// at the top of the installation; empty when it would not. backups: the launchers keep backups.
+std::string LauncherFileClash(const std::string& path, bool backups);
+
 // One problem for every group of paths that Windows would take for the same file or folder
 // because they differ only in the case of letters.
 std::vector<std::string> CaseClashes(const std::vector<std::string>& paths);
