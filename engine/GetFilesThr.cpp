@@ -131,6 +131,8 @@ void GFilesThread::Execute() {
   } catch (const std::exception&) {
     Pending = TStringList();
     StatusText = "Update Failed";
+    // The list of a run that failed part-way is of no use to the next run, which fetches its own.
+    if (platform::FileExists(BaseDir + "files.lst")) platform::RemoveFile(BaseDir + "files.lst");
   }
   Synchronize(&GFilesThread::ShowStatus);
   Synchronize(&GFilesThread::ShowButtons);
@@ -220,18 +222,25 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
     platform::File local(localPath, platform::FileMode::CreateExclusive);
     if (!local.IsOpen())
       throw EInOutError("Cannot create \"" + localPath + "\": " + platform::LastErrorMessage());
-    char buffer[kChunk];
-    for (uint32_t n = kChunk; n > 0;) {
-      n = request.Read(buffer, kChunk);
-      if (n > 0 && local.Write(buffer, static_cast<int32_t>(n)) != static_cast<int32_t>(n))
-        throw EInOutError("Cannot write \"" + localPath + "\": " + platform::LastErrorMessage());
-      if (reportProgress) {
-        GaugeValue += static_cast<int32_t>(n);
-        Synchronize(&GFilesThread::ShowFileProgress);
+    try {
+      char buffer[kChunk];
+      for (uint32_t n = kChunk; n > 0;) {
+        n = request.Read(buffer, kChunk);
+        if (n > 0 && local.Write(buffer, static_cast<int32_t>(n)) != static_cast<int32_t>(n))
+          throw EInOutError("Cannot write \"" + localPath + "\": " + platform::LastErrorMessage());
+        if (reportProgress) {
+          GaugeValue += static_cast<int32_t>(n);
+          Synchronize(&GFilesThread::ShowFileProgress);
+        }
       }
+      if (!local.Close())
+        throw EInOutError("Cannot close \"" + localPath + "\": " + platform::LastErrorMessage());
+    } catch (...) {
+      // A full disk: the part written is of no use and would only take the space.
+      local.Close();
+      platform::RemoveFile(localPath);
+      throw;
     }
-    if (!local.Close())
-      throw EInOutError("Cannot close \"" + localPath + "\": " + platform::LastErrorMessage());
   }
   GaugeValue = 0;
   Synchronize(&GFilesThread::ShowFileProgress);

@@ -3,6 +3,11 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 #include "engine/GetFilesThr.h"
 #include "platform/files.h"
 #include "tests/RunFixture.h"
@@ -173,6 +178,34 @@ TEST_F(RunTest, AFailedInstallIsRepairedByTheNextRun) {
             (Events{"revision 5", "status All the files have been updated", "show"}));
   EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "new a");
 }
+
+#ifndef _WIN32
+TEST_F(RunTest, ADiskThatFillsPartWayEndsTheRunAndLeavesNothingOfIt) {
+  // A file size limit stands in for a disk that fills in the middle of a large package.
+  const std::string big = Publish("data\\big.dat", PseudoRandomBytes(300000, 6));
+  PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" + big +
+              "\r\n[/files_normal]\r\n");
+  Install("data/big.dat", "old");
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{100000, limit.rlim_max};
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Worker.Execute();
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(LastEvents(Window.Take(), 2), (Events{"status Update Failed", "show"}));
+  EXPECT_EQ(ReadFileBytes(Installed("data/big.dat")), "old");
+  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
+  EXPECT_EQ(Worker.KnownRevision, -1);
+
+  Worker.Execute();  // with room again
+  EXPECT_EQ(LastEvents(Window.Take(), 2),
+            (Events{"status All the files have been updated", "show"}));
+  EXPECT_TRUE(ReadFileBytes(Installed("data/big.dat")) == PseudoRandomBytes(300000, 6));
+  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
+}
+#endif
 
 TEST_F(RunTest, RunsThatEndInFailure) {
   const struct {
