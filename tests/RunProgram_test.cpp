@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#if __has_include(<sys/wait.h>)
+#include <sys/wait.h>
+#endif
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/TestFiles.h"
@@ -31,13 +38,21 @@ class RunProgramTest : public testing::Test {
     return path;
   }
 
-  // The folder the probe reports it was started in, once it has written it.
-  static std::string Started(const fs::path& folder) {
+  // Whether the probe reports within 10 s that it was started in folder. Its report file exists
+  // before the folder is written to it, so the file is read until it names the folder.
+  static testing::AssertionResult StartedIn(const fs::path& folder) {
     const fs::path marker = folder / "started.txt";
-    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return fs::exists(marker) ? ReadFileBytes(marker.string()) : "not started";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string report = "nothing";
+    do {
+      std::ostringstream bytes;
+      if (std::ifstream in{marker, std::ios::binary}; in && bytes << in.rdbuf())
+        report = bytes.str();
+      std::error_code error;
+      if (fs::equivalent(report, folder, error)) return testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return testing::AssertionFailure() << "the probe reported \"" << report << "\"";
   }
 
   ScratchDir Dir;
@@ -49,9 +64,20 @@ TEST_F(RunProgramTest, StartsTheProgramInItsOwnFolder) {
        {std::string("system"), std::string("with blank"), std::string(120, 'l')}) {
     RunProgram(Probe(folder));
     EXPECT_TRUE(fs::equivalent(fs::current_path(), Dir / folder)) << folder;
-    EXPECT_TRUE(fs::equivalent(Started(Dir / folder), Dir / folder)) << folder;
+    EXPECT_TRUE(StartedIn(Dir / folder)) << folder;
   }
 }
+
+#if __has_include(<sys/wait.h>)
+// The program is not the caller's child: nothing of it is left for the caller to reap.
+TEST_F(RunProgramTest, LeavesNoChildBehind) {
+  RunProgram(Probe("system"));
+  ASSERT_TRUE(StartedIn(Dir / "system"));
+  const pid_t child = waitpid(-1, nullptr, WNOHANG);
+  const int error = errno;
+  EXPECT_TRUE(child == -1 && error == ECHILD) << "child " << child << " is left";
+}
+#endif
 
 TEST_F(RunProgramTest, AFolderThatCannotBeMadeCurrentRaises) {
   const fs::path before = fs::current_path();

@@ -8,20 +8,25 @@
 //                                          wait until the status line reads TEXT with the
 //                                          start button shown
 //   launcher_driver region                 check the window's outline has the skin's holes
-//   launcher_driver hover                  check that a button's picture follows the pointer
+//   launcher_driver hover                  check that a button's picture on screen follows the
+//                                          pointer
 //   launcher_driver show-settings          show the (otherwise unreachable) settings window
 //   launcher_driver wait-closed SECONDS    wait until the main window is gone
 //   launcher_driver screenshot FILE [settings]
 //                                          save the main (or settings) window as seen on screen
-//                                          to a 24-bit BMP file and check a few of its pixels
+//                                          to a 24-bit BMP file and check a few of its pixels; the
+//                                          settings window once it shows its picture
 // Exit status 0 when what was asked holds.
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -83,7 +88,8 @@ HWND Button(const std::string& name) {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool WaitFor(double seconds, bool (*condition)()) {
+template <typename Condition>
+bool WaitFor(double seconds, Condition condition) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -149,99 +155,197 @@ int Region() {
   return holes ? 0 : 1;
 }
 
-// The colours of a button's picture on screen, summed over a few of its pixels.
-long ScreenLook(HWND button) {
-  RECT r;
-  GetWindowRect(button, &r);
-  HDC screen = GetDC(nullptr);
-  long sum = 0;
-  for (int i = 1; i < 8; ++i) {
-    const COLORREF c =
-        GetPixel(screen, r.left + (r.right - r.left) * i / 8, r.top + (r.bottom - r.top) * i / 8);
-    sum += GetRValue(c) + GetGValue(c) * 3 + GetBValue(c) * 7;
+// Lets std::unique_ptr release a handle with Free.
+template <auto Free>
+struct Releases {
+  template <typename Handle>
+  void operator()(Handle handle) const {
+    Free(handle);
   }
+};
+using OwnedProcess = std::unique_ptr<void, Releases<CloseHandle>>;
+using OwnedModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, Releases<FreeLibrary>>;
+using OwnedBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, Releases<DeleteObject>>;
+
+// Pixels as 0xRRGGBB, top row first.
+struct Picture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+  uint32_t At(int x, int y) const {
+    return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)];
+  }
+};
+
+// The skin's key colour: where a form's picture has it, its outline has a hole.
+constexpr uint32_t kKeyColour = 0xff00ff;
+
+Picture PictureOf(HBITMAP bits) {
+  BITMAP size{};
+  GetObjectA(bits, sizeof size, &size);
+  Picture picture{size.bmWidth, size.bmHeight, {}};
+  picture.Pixels.resize(static_cast<size_t>(size.bmWidth) * static_cast<size_t>(size.bmHeight));
+  BITMAPINFOHEADER header{
+      sizeof header, size.bmWidth, -size.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  GetDIBits(screen, bits, 0, static_cast<UINT>(size.bmHeight), picture.Pixels.data(),
+            reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
-  return sum;
+  for (uint32_t& pixel : picture.Pixels) pixel &= 0xffffff;  // the top byte is no colour
+  return picture;
 }
 
-void MoveTo(int x, int y) {
-  SetCursorPos(x, y);
-  Sleep(300);
+// What the screen shows in area.
+Picture OnScreen(const RECT& area) {
+  HDC screen = GetDC(nullptr);
+  HDC copy = CreateCompatibleDC(screen);
+  const OwnedBitmap bits(
+      CreateCompatibleBitmap(screen, area.right - area.left, area.bottom - area.top));
+  HGDIOBJ old = SelectObject(copy, bits.get());
+  BitBlt(copy, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left, area.top,
+         SRCCOPY);
+  SelectObject(copy, old);
+  DeleteDC(copy);
+  ReleaseDC(nullptr, screen);
+  return PictureOf(bits.get());
+}
+
+// One of the launcher's pictures, read from the program file of the process that owns its window;
+// empty when it cannot be read.
+Picture LauncherPicture(const char* name) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(MainWindow(), &id);
+  const OwnedProcess process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+  char path[MAX_PATH];
+  DWORD length = sizeof path;
+  if (!process || !QueryFullProcessImageNameA(process.get(), 0, path, &length)) return {};
+  const OwnedModule program(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  if (!program) return {};
+  const OwnedBitmap bits(static_cast<HBITMAP>(
+      LoadImageA(program.get(), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  return bits ? PictureOf(bits.get()) : Picture{};
+}
+
+// Whether the screen shows window with picture as its content, wherever the picture has no hole
+// and no visible child of the window covers it.
+bool Shows(HWND window, const Picture& picture) {
+  RECT area;
+  GetWindowRect(window, &area);
+  const Picture screen = OnScreen(area);
+  if (picture.Pixels.empty() || screen.Width != picture.Width || screen.Height != picture.Height)
+    return false;
+  struct Covered {
+    POINT Origin;
+    std::vector<RECT> Children;
+  } covered{{area.left, area.top}, {}};
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* c = reinterpret_cast<Covered*>(data);
+        RECT r;
+        if (IsWindowVisible(child) && GetWindowRect(child, &r)) {
+          OffsetRect(&r, -c->Origin.x, -c->Origin.y);
+          c->Children.push_back(r);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&covered));
+  for (int y = 0; y < picture.Height; ++y)
+    for (int x = 0; x < picture.Width; ++x) {
+      if (picture.At(x, y) == kKeyColour || screen.At(x, y) == picture.At(x, y)) continue;
+      const POINT at{x, y};
+      bool underChild = false;
+      for (const RECT& r : covered.Children) underChild = underChild || PtInRect(&r, at);
+      if (!underChild) return false;
+    }
+  return true;
+}
+
+// Moves the pointer and waits until the launcher has handled it and the button's picture on the
+// screen is the one expected.
+bool PointAndSee(POINT at, HWND button, const Picture& expected, const char* step) {
+  SetCursorPos(at.x, at.y);
+  const bool shown = WaitFor(5, [&] { return Shows(button, expected); });
+  std::printf("%s: %s\n", step, shown ? "as expected" : "not shown within 5 s");
+  return shown;
 }
 
 int Hover() {
   HWND button = Button("fullcheck");
+  const Picture rest = LauncherPicture("FULLCHECK_REST");
+  const Picture hover = LauncherPicture("FULLCHECK_HOVER");
+  if (rest.Pixels.empty() || rest.Pixels == hover.Pixels) {
+    std::puts("the button's pictures are missing or alike");
+    return 1;
+  }
   RECT r;
   GetWindowRect(button, &r);
   SetForegroundWindow(MainWindow());
-  MoveTo(r.left - 40, r.top - 40);
-  const long rest = ScreenLook(button);
-  MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  MoveTo((r.left + r.right) / 2 + 1, (r.top + r.bottom) / 2);
-  const long hover = ScreenLook(button);
-  MoveTo(r.left - 40, r.top - 40);
-  const long back = ScreenLook(button);
-  std::printf("picture at rest %ld, hovered %ld, after leaving %ld\n", rest, hover, back);
-  return rest != hover && rest == back ? 0 : 1;
+  const POINT away{r.left - 40, r.top - 40};
+  const POINT over{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const bool follows = PointAndSee(away, button, rest, "picture at rest") &&
+                       PointAndSee(over, button, hover, "picture hovered") &&
+                       PointAndSee(away, button, rest, "picture after leaving");
+  return follows ? 0 : 1;
 }
 
-// The screen's pixels in the window's rectangle, as a bottom-up 24-bit BMP file.
-bool SaveScreen(HWND window, const std::string& path, std::vector<uint8_t>& pixels, RECT& area) {
-  GetWindowRect(window, &area);
-  const int width = area.right - area.left, height = area.bottom - area.top;
-  HDC screen = GetDC(nullptr);
-  HDC copy = CreateCompatibleDC(screen);
-  HBITMAP bits = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ old = SelectObject(copy, bits);
-  BitBlt(copy, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-  SelectObject(copy, old);
-  BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const int stride = (width * 3 + 3) & ~3;
-  pixels.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
-  GetDIBits(copy, bits, 0, static_cast<UINT>(height), pixels.data(),
-            reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-  DeleteObject(bits);
-  DeleteDC(copy);
-  ReleaseDC(nullptr, screen);
-  BITMAPFILEHEADER file{
-      0x4d42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + pixels.size()), 0, 0,
-      sizeof(BITMAPFILEHEADER) + sizeof header};
+// Saves picture as a bottom-up 24-bit BMP file.
+bool SaveBmp(const Picture& picture, const std::string& path) {
+  const int stride = (picture.Width * 3 + 3) & ~3;
+  std::vector<uint8_t> rows(static_cast<size_t>(stride) * static_cast<size_t>(picture.Height), 0);
+  for (int y = 0; y < picture.Height; ++y)
+    for (int x = 0; x < picture.Width; ++x) {
+      uint8_t* p = &rows[static_cast<size_t>((picture.Height - 1 - y) * stride + x * 3)];
+      const uint32_t colour = picture.At(x, y);
+      p[0] = static_cast<uint8_t>(colour);
+      p[1] = static_cast<uint8_t>(colour >> 8);
+      p[2] = static_cast<uint8_t>(colour >> 16);
+    }
+  BITMAPINFOHEADER header{
+      sizeof header, picture.Width, picture.Height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  BITMAPFILEHEADER file{0x4d42,
+                        static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + rows.size()),
+                        0, 0, sizeof(BITMAPFILEHEADER) + sizeof header};
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   std::fwrite(&file, sizeof file, 1, out);
   std::fwrite(&header, sizeof header, 1, out);
-  std::fwrite(pixels.data(), 1, pixels.size(), out);
+  std::fwrite(rows.data(), 1, rows.size(), out);
   return std::fclose(out) == 0;
-}
-
-COLORREF PixelAt(const std::vector<uint8_t>& pixels, const RECT& area, int x, int y) {
-  const int width = area.right - area.left, height = area.bottom - area.top;
-  const uint8_t* p =
-      &pixels[static_cast<size_t>((height - 1 - y) * ((width * 3 + 3) & ~3) + x * 3)];
-  return RGB(p[2], p[1], p[0]);
 }
 
 int Screenshot(const std::string& path, bool settings) {
   HWND window = settings ? FindWindowA("TForm1", nullptr) : MainWindow();
   if (settings) {
+    const Picture skin = LauncherPicture("SETTINGS");
+    if (skin.Pixels.empty()) {
+      std::puts("the settings window's picture cannot be read");
+      return 1;
+    }
     ShowWindow(window, SW_SHOWNA);
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    Sleep(500);
+    // The launcher's thread paints the window after these return, and Wine puts it on the screen
+    // after that.
+    if (!WaitFor(5, [&] { return Shows(window, skin); })) {
+      ShowWindow(window, SW_HIDE);
+      std::puts("the settings window did not show its picture within 5 s");
+      return 1;
+    }
   }
-  std::vector<uint8_t> pixels;
   RECT area;
-  const bool saved = SaveScreen(window, path, pixels, area);
+  GetWindowRect(window, &area);
+  const Picture screen = OnScreen(area);
   if (settings) ShowWindow(window, SW_HIDE);
-  if (!saved) return 1;
+  if (!SaveBmp(screen, path)) return 1;
   // The corner is a hole in the outline: what lies behind shows, never the key colour.
-  const bool hole = PixelAt(pixels, area, 0, 0) != RGB(255, 0, 255);
+  const bool hole = screen.At(0, 0) != kKeyColour;
   bool ok = hole;
-  std::printf("%s: %ldx%ld, corner is a hole: %s", path.c_str(), area.right - area.left,
-              area.bottom - area.top, hole ? "yes" : "no");
+  std::printf("%s: %dx%d, corner is a hole: %s", path.c_str(), screen.Width, screen.Height,
+              hole ? "yes" : "no");
   if (!settings) {
     // An empty gauge is black; the background around it is not.
-    const bool gauge = PixelAt(pixels, area, 300, 533) == RGB(0, 0, 0);
-    const bool background = PixelAt(pixels, area, 400, 300) != RGB(0, 0, 0);
+    const bool gauge = screen.At(300, 533) == 0;
+    const bool background = screen.At(400, 300) != 0;
     std::printf(", empty gauge black: %s, background drawn: %s", gauge ? "yes" : "no",
                 background ? "yes" : "no");
     ok = ok && gauge && background;

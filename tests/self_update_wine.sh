@@ -8,6 +8,14 @@ set -euo pipefail
 wine_run=$1 stub_a=$2 stub_b=$3 http_state=$4 root=$5 key=${6:-}
 name=self_update${key:+_signed}
 dir="$root/$name"
+# However the script ends: the replacement script first, so that it starts no launcher after the
+# kill, then every launcher, then the folder.
+cleanup() {
+  "$wine_run" taskkill /IM cmd.exe /F >/dev/null 2>&1 || true
+  "$wine_run" taskkill /IM launcher.exe /F >/dev/null 2>&1 || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
 rm -rf "$dir"
 # A folder name that the command processor would misread in a script that names it: a blank,
 # "%" and a letter outside ASCII.
