@@ -64,6 +64,8 @@ cmp -s "$work/release/data/maps/b.dat" "$work/inst/data/maps/b.dat" || fail "ful
 # START: the game starts in its own folder and the launcher closes.
 "$wine" "$driver" click start
 "$wine" "$driver" wait-closed 20 | tr -d '\r' || fail "the launcher stayed open"
-for _ in $(seq 50); do [ -s "$work/inst/system/started-in.txt" ] && break; sleep 0.1; done
-grep -qi 'inst\\system$' "$work/inst/system/started-in.txt" || fail "the game did not start in system"
+# The report is written in pieces: wait for the whole of it.
+started="$work/inst/system/started-in.txt"
+for _ in $(seq 100); do grep -qi 'inst\\system$' "$started" 2>/dev/null && break; sleep 0.1; done
+grep -qi 'inst\\system$' "$started" || fail "the game did not start in system"
 echo "launcher end to end: all checks hold"
