@@ -54,8 +54,9 @@ def main():
     while not os.path.exists(stop):
         counts["polls"] += 1
         poll(patch, seen, counts)
+    span = f"{min(seen)} to {max(seen)}" if seen else "none"
     print(" ".join(f"{key.replace(' ', '_')}={value}" for key, value in counts.items()),
-          "revisions=" + ",".join(map(str, sorted(seen))))
+          f"revisions={span}")
 
 
 if __name__ == "__main__":
