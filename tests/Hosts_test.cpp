@@ -7,8 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <signal.h>
-#include <sys/resource.h>
+#include "tests/FileSizeLimit.h"
 #endif
 
 #include "engine/GetFilesThr.h"
@@ -131,14 +130,10 @@ TEST_F(HostsTest, AFailedWriteOrSwapLeavesTheOldFileWhole) {
       std::filesystem::remove(Etc + name);
 #else
   // A file size limit just above the old content: the new file's write fails part-way.
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit small{before.size() + 8, limit.rlim_max};
-  const auto previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, previous);
+  {
+    const FileSizeLimit limit(before.size() + 8);
+    EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);
+  }
 #endif
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), before);
   ExpectOnlyTheHostsFileAdded();

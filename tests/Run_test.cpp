@@ -4,8 +4,7 @@
 #include <filesystem>
 
 #ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
+#include "tests/FileSizeLimit.h"
 #endif
 
 #include "engine/GetFilesThr.h"
@@ -186,14 +185,10 @@ TEST_F(RunTest, ADiskThatFillsPartWayEndsTheRunAndLeavesNothingOfIt) {
   PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" + big +
               "\r\n[/files_normal]\r\n");
   Install("data/big.dat", "old");
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit small{100000, limit.rlim_max};
-  const auto previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Worker.Execute();
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, previous);
+  {
+    const FileSizeLimit limit(100000);
+    Worker.Execute();
+  }
   EXPECT_EQ(LastEvents(Window.Take(), 2), (Events{"status Update Failed", "show"}));
   EXPECT_EQ(ReadFileBytes(Installed("data/big.dat")), "old");
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
