@@ -32,6 +32,12 @@ void CreateFolderOf(const std::string& path) {
   if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
 }
 
+// However the install pass ends, the requests it opened ahead and never reached are closed unread.
+struct ClosedAtExit {
+  TRequestsAhead& Ahead;
+  ~ClosedAtExit() { Ahead.Clear(); }
+};
+
 // The body at url when it can be fetched and holds at most kLargestListSignature bytes; empty
 // otherwise, which no signature is.
 std::string FetchSignature(const std::string& url) {
@@ -213,7 +219,9 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
   GaugeValue = 0;
   {
     // Released, request before root, before this block is left, also by an error.
-    platform::HttpGet request(url);
+    std::unique_ptr<platform::HttpGet> opened = RequestsAhead.Take(url);
+    if (!opened) opened = std::make_unique<platform::HttpGet>(url);
+    platform::HttpGet& request = *opened;
     if (!request.IsOpen()) {
       GaugeValue = 0;
       Synchronize(&GFilesThread::ShowFileProgress);
@@ -344,6 +352,7 @@ void GFilesThread::InstallFiles() {
   GaugeSel = 1;
   GaugeValue = Pending.Count() - 1;
   Synchronize(&GFilesThread::SetGaugeMax);
+  const ClosedAtExit closeAhead{RequestsAhead};
   for (int i = 0; i < Pending.Count(); ++i) {
     const TStringList fields = SplitFields(Pending[i], "|");
     const std::string& path = fields[2];
@@ -354,7 +363,14 @@ void GFilesThread::InstallFiles() {
     Synchronize(&GFilesThread::SetGaugeMax);
     const std::string target = BaseDir + path;
     CreateFolderOf(target);
-    if (!DownloadFile(BaseUrl + ReplaceAll(path, "\\", "/") + ".bz2", target + ".bz2", true)) {
+    // The next entry's request opens while this one downloads, extracts and is digested (the
+    // first is opened the same way, so that the requests are taken in the order opened).
+    if (i == 0) RequestsAhead.Open(PackageUrl(path));
+    if (i + 1 < Pending.Count()) {
+      const TStringList next = SplitFields(Pending[i + 1], "|");
+      if (next.Count() > 2) RequestsAhead.Open(PackageUrl(next[2]));
+    }
+    if (!DownloadFile(PackageUrl(path), target + ".bz2", true)) {
       StatusText = "Update Failed";
       failed = true;
       break;
@@ -370,6 +386,10 @@ void GFilesThread::InstallFiles() {
   GaugeValue = 0;
   Synchronize(&GFilesThread::ShowTotalProgress);
   StatusText = failed ? "Update Failed" : "All the files have been updated";
+}
+
+std::string GFilesThread::PackageUrl(const std::string& path) const {
+  return BaseUrl + ReplaceAll(path, "\\", "/") + ".bz2";
 }
 
 // Backs the installed file up when asked, then extracts the downloaded package beside it and puts

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/RequestsAhead.h"
 #include "engine/UpdateWindow.h"
 #include "platform/handover.h"
 #include "util/Object.h"
@@ -77,6 +78,8 @@ class GFilesThread : public TObject {
   void ReadList();
   std::vector<std::string> FilesToDigest(const TStringList& section) const;
   bool InstallEntry(const std::string& path, const std::string& digest);
+  // The URL of the package of the listed path.
+  std::string PackageUrl(const std::string& path) const;
   // The empty file beside target that its new content goes to first.
   std::string CreateTemporaryFile(const std::string& target);
 
@@ -91,5 +94,7 @@ class GFilesThread : public TObject {
 
   IUpdateWindow& Window;
   platform::HandOver& Hand;
+  // The install pass's requests for the entries after the current one.
+  TRequestsAhead RequestsAhead;
   std::optional<int32_t> SignedRevision;  // the accepted signature's, when lists are signed
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #ifdef _WIN32
@@ -160,8 +161,10 @@ TEST_F(WorkerTest, InstallReportsEachEntryAndPutsFilesInPlace) {
                     "status Extracting system\\dm.exe", "max0 " + sizeA, "total 1"}));
   EXPECT_EQ(LastEvents(events, 2), (Events{"total 2", "total 0"}));
   const std::string srv = "GET /" + Dir.Name() + "/srv/";
-  EXPECT_EQ(requests.Since(),
-            (Events{srv + "system/dm.exe.bz2 Tarnwick", srv + "data/maps/m.dat.bz2 Tarnwick"}));
+  Events lines = requests.Since();
+  std::sort(lines.begin(), lines.end());  // the second is opened while the first is fetched
+  EXPECT_EQ(lines,
+            (Events{srv + "data/maps/m.dat.bz2 Tarnwick", srv + "system/dm.exe.bz2 Tarnwick"}));
 }
 
 TEST_F(WorkerTest, AnInstallCleansUpWhatAKilledOneLeft) {
@@ -196,13 +199,21 @@ TEST_F(WorkerTest, ABrokenOrCutPackageNeverReplacesTheInstalledFile) {
   WriteFileBytes(Served("c.dat.bz2"), cut.substr(0, cut.size() / 2));  // a transfer that broke off
   Worker.Pending.Add(c);
   Worker.Pending.Add(Publish("d.dat", "new d"));
+  Install("e.dat", "old e");
+  Worker.Pending.Add(Publish("e.dat", PseudoRandomBytes(300000, 5)));
+  // The server resets the connection opened ahead for it after the first 2000 bytes.
+  WriteFileBytes(Served("e.dat.bz2.fault"), "reset 2000");
+  Worker.Pending.Add(Publish("f.dat", "new f"));
   Worker.InstallFiles();
   EXPECT_EQ(Worker.StatusText, "Update Failed");
   EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "new a");
   EXPECT_EQ(ReadFileBytes(Installed("b.dat")), "old b");
   EXPECT_EQ(ReadFileBytes(Installed("c.dat")), "old c");
   EXPECT_EQ(ReadFileBytes(Installed("d.dat")), "new d");
-  EXPECT_EQ(FilesIn(Dir / "inst"), (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat"}));
+  EXPECT_EQ(ReadFileBytes(Installed("e.dat")), "old e");
+  EXPECT_EQ(ReadFileBytes(Installed("f.dat")), "new f");
+  EXPECT_EQ(FilesIn(Dir / "inst"),
+            (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat", "e.dat", "f.dat"}));
 }
 
 TEST_F(WorkerTest, AFinalReplaceThatFailsKeepsTheOldFileAndRemovesTheNewContent) {
@@ -291,6 +302,7 @@ TEST_F(WorkerTest, ADownloadThatCannotConnectStopsThePass) {
     const std::string path = SplitFields(line, " ")[1];  // "GET /.../srv/N.dat.bz2 Tarnwick"
     fetched.push_back(path.substr(path.rfind('/') + 1));
   }
+  std::sort(fetched.begin(), fetched.end());
   const Events events = Window.Take();
 #ifdef _WIN32
   // WinINet under Wine at times opens the dropped connection with an empty body: then the entry
@@ -300,9 +312,10 @@ TEST_F(WorkerTest, ADownloadThatCannotConnectStopsThePass) {
     return;
   }
 #endif
-  // A download that cannot be opened stops the pass: the later entries are never asked for.
-  EXPECT_EQ(fetched, (Events{"1.dat.bz2", "2.dat.bz2", "3.dat.bz2"}));
-  EXPECT_FALSE(std::filesystem::exists(Installed("4.dat")));
+  // A download that cannot be opened stops the pass: the request for the entry after it, opened
+  // meanwhile, is closed unread, and the entries after that are never asked for.
+  EXPECT_EQ(fetched, (Events{"1.dat.bz2", "2.dat.bz2", "3.dat.bz2", "4.dat.bz2"}));
+  EXPECT_EQ(FilesIn(Dir / "inst"), (Events{"1.dat", "2.dat"}));
   EXPECT_EQ(LastEvents(events, 1), Events{"total 0"}) << "the total gauge ends at 0";
 }
 
