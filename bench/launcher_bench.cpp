@@ -21,6 +21,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// A start-up run that installs a large release over a slow line takes minutes.
+constexpr double kLongestRun = 30 * 60 * 1000;
 
 double Milliseconds(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
@@ -79,7 +81,7 @@ int Startup(const std::string& exe, const char* className) {
   if (std::string(className) == "TFMain") {
     // The run hides the start button with its first hand-over and shows it with its last.
     HWND button = nullptr;
-    while (Milliseconds(start) < 60000 && !button) {
+    while (Milliseconds(start) < kLongestRun && !button) {
       button = FindWindowExA(window, nullptr, "TImage", nullptr);
       for (; button; button = FindWindowExA(window, button, "TImage", nullptr)) {
         RECT r;
@@ -87,8 +89,8 @@ int Startup(const std::string& exe, const char* className) {
         if (r.right - r.left == 96) break;
       }
     }
-    while (Milliseconds(start) < 60000 && IsWindowVisible(button)) Sleep(1);
-    while (Milliseconds(start) < 60000 && !IsWindowVisible(button)) Sleep(1);
+    while (Milliseconds(start) < kLongestRun && IsWindowVisible(button)) Sleep(1);
+    while (Milliseconds(start) < kLongestRun && !IsWindowVisible(button)) Sleep(1);
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
