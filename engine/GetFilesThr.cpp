@@ -218,10 +218,11 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
                                 bool reportProgress) {
   GaugeValue = 0;
   {
-    // Released, request before root, before this block is left, also by an error.
-    std::unique_ptr<platform::HttpGet> opened = RequestsAhead.Take(url);
-    if (!opened) opened = std::make_unique<platform::HttpGet>(url);
-    platform::HttpGet& request = *opened;
+    // The body comes in on a thread of its own, in large reads, and the chunks read here are as
+    // small as ever; the request is dropped before this block is left, also by an error.
+    std::unique_ptr<TBodyAhead> opened = RequestsAhead.Take(url);
+    if (!opened) opened = std::make_unique<TBodyAhead>(url);
+    TBodyAhead& request = *opened;
     if (!request.IsOpen()) {
       GaugeValue = 0;
       Synchronize(&GFilesThread::ShowFileProgress);

@@ -1,34 +1,26 @@
 #pragma once
 
 #include <deque>
-#include <future>
 #include <memory>
 #include <string>
 
-#include "platform/http.h"
+#include "engine/BodyAhead.h"
 
-// Requests opened on threads of their own before the pass reaches them: a request's round trip,
-// and the start of its body in the connection's buffers, overlap the work on the entries before
-// it. Nothing is read from a request until the pass takes it; one never taken is closed unread.
+// Requests opened before the pass reaches them: a request's round trip, and its body, come in
+// while the pass works on the entries before it. One the pass never takes is dropped unread.
 class TRequestsAhead {
  public:
-  TRequestsAhead() = default;
-  TRequestsAhead(const TRequestsAhead&) = delete;
-  TRequestsAhead& operator=(const TRequestsAhead&) = delete;
-  ~TRequestsAhead() { Clear(); }
-
-  // Starts opening url behind the requests already opened ahead.
+  // Starts url's request behind the requests already opened ahead.
   void Open(const std::string& url);
-  // The first request opened ahead, once open, when it is for url; else none, and every request
-  // opened ahead is closed unread.
-  std::unique_ptr<platform::HttpGet> Take(const std::string& url);
-  // Closes every request opened ahead unread (waiting for those still opening).
-  void Clear();
+  // The first request opened ahead when it is for url; else none, and every request opened
+  // ahead is dropped.
+  std::unique_ptr<TBodyAhead> Take(const std::string& url);
+  void Clear() { Queue.clear(); }
 
  private:
-  struct Opening {
+  struct Opened {
     std::string Url;
-    std::future<std::unique_ptr<platform::HttpGet>> Request;
+    std::unique_ptr<TBodyAhead> Request;
   };
-  std::deque<Opening> Queue;
+  std::deque<Opened> Queue;
 };

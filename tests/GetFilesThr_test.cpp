@@ -313,8 +313,10 @@ TEST_F(WorkerTest, ADownloadThatCannotConnectStopsThePass) {
   }
 #endif
   // A download that cannot be opened stops the pass: the request for the entry after it, opened
-  // meanwhile, is closed unread, and the entries after that are never asked for.
-  EXPECT_EQ(fetched, (Events{"1.dat.bz2", "2.dat.bz2", "3.dat.bz2", "4.dat.bz2"}));
+  // meanwhile (it may reach the server after the pass has ended), is dropped unread, and the
+  // entries after that are never asked for.
+  fetched.erase(std::remove(fetched.begin(), fetched.end(), "4.dat.bz2"), fetched.end());
+  EXPECT_EQ(fetched, (Events{"1.dat.bz2", "2.dat.bz2", "3.dat.bz2"}));
   EXPECT_EQ(FilesIn(Dir / "inst"), (Events{"1.dat", "2.dat"}));
   EXPECT_EQ(LastEvents(events, 1), Events{"total 0"}) << "the total gauge ends at 0";
 }

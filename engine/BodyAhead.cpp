@@ -1,0 +1,107 @@
+#include "engine/BodyAhead.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/http.h"
+
+namespace {
+
+constexpr uint32_t kRead = 64 * 1024;
+// What the reader keeps ahead of the caller: about a second of a fast player's line.
+constexpr size_t kAhead = 8 * 1024 * 1024;
+
+}  // namespace
+
+struct TBodyAhead::Shared {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Known = false;  // whether the URL's opening has an outcome
+  bool Opened = false;
+  bool Ended = false;
+  bool Dropped = false;
+  std::deque<std::vector<char>> Pieces;
+  size_t Offset = 0;  // into the first piece
+  size_t Buffered = 0;
+
+  void ReadBody(const std::string& url) {
+    {
+      const std::lock_guard hold(Lock);
+      if (Dropped) return;  // before anyone waited for it
+    }
+    platform::HttpGet request(url);
+    {
+      const std::lock_guard hold(Lock);
+      Known = true;
+      Opened = request.IsOpen();
+      Ended = !Opened;
+    }
+    Changed.notify_all();
+    while (Opened) {
+      {
+        std::unique_lock hold(Lock);
+        Changed.wait(hold, [this] { return Dropped || Buffered < kAhead; });
+        if (Dropped) return;
+      }
+      std::vector<char> piece(kRead);
+      piece.resize(request.Read(piece.data(), kRead));
+      {
+        const std::lock_guard hold(Lock);
+        if (piece.empty()) {
+          Ended = true;
+        } else {
+          Buffered += piece.size();
+          Pieces.push_back(std::move(piece));
+        }
+      }
+      Changed.notify_all();
+      if (Ended) return;
+    }
+  }
+};
+
+TBodyAhead::TBodyAhead(const std::string& url) : State(std::make_shared<Shared>()) {
+  // The thread shares the state, so that a read the network holds keeps nothing of ours waiting.
+  std::thread([state = State, url] { state->ReadBody(url); }).detach();
+}
+
+TBodyAhead::~TBodyAhead() {
+  {
+    const std::lock_guard hold(State->Lock);
+    State->Dropped = true;
+  }
+  State->Changed.notify_all();
+}
+
+bool TBodyAhead::IsOpen() {
+  std::unique_lock hold(State->Lock);
+  State->Changed.wait(hold, [this] { return State->Known; });
+  return State->Opened;
+}
+
+uint32_t TBodyAhead::Read(void* buffer, uint32_t count) {
+  Shared& s = *State;
+  std::unique_lock hold(s.Lock);
+  s.Changed.wait(hold, [&] { return s.Buffered > 0 || s.Ended; });
+  uint32_t done = 0;
+  while (done < count && !s.Pieces.empty()) {
+    const std::vector<char>& piece = s.Pieces.front();
+    const size_t n = std::min<size_t>(count - done, piece.size() - s.Offset);
+    std::memcpy(static_cast<char*>(buffer) + done, piece.data() + s.Offset, n);
+    done += static_cast<uint32_t>(n);
+    s.Offset += n;
+    s.Buffered -= n;
+    if (s.Offset == piece.size()) {
+      s.Pieces.pop_front();
+      s.Offset = 0;
+    }
+  }
+  hold.unlock();
+  s.Changed.notify_all();
+  return done;
+}

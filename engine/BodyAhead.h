@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// An HTTP GET whose body a thread of its own reads ahead, in large reads, into a bounded buffer,
+// while the caller works on something else; Read hands the body out in the pieces asked, as the
+// request itself would. Dropped before its end, the reading stops after the read under way,
+// without waiting for it.
+class TBodyAhead {
+ public:
+  explicit TBodyAhead(const std::string& url);
+  ~TBodyAhead();
+  TBodyAhead(const TBodyAhead&) = delete;
+  TBodyAhead& operator=(const TBodyAhead&) = delete;
+
+  // Whether the URL could be opened; waits until that is known.
+  bool IsOpen();
+  // Up to count bytes of the body, waiting for them; 0 at its end (also when it broke off).
+  uint32_t Read(void* buffer, uint32_t count);
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> State;
+};
