@@ -88,6 +88,7 @@ uint32_t TBodyAhead::Read(void* buffer, uint32_t count) {
   Shared& s = *State;
   std::unique_lock hold(s.Lock);
   s.Changed.wait(hold, [&] { return s.Buffered > 0 || s.Ended; });
+  const bool full = s.Buffered >= kAhead;
   uint32_t done = 0;
   while (done < count && !s.Pieces.empty()) {
     const std::vector<char>& piece = s.Pieces.front();
@@ -102,6 +103,7 @@ uint32_t TBodyAhead::Read(void* buffer, uint32_t count) {
     }
   }
   hold.unlock();
-  s.Changed.notify_all();
+  // The reader waits only on a full buffer: wake it when this read made room, not on every read.
+  if (full && s.Buffered < kAhead) s.Changed.notify_all();
   return done;
 }

@@ -104,12 +104,14 @@ std::vector<std::string> CaseClashes(const std::vector<std::string>& paths) {
 }
 
 std::string LauncherFileClash(const std::string& path, bool backups) {
+  static const std::u16string list = WindowsCaseKey("files.lst"),
+                              listPackage = WindowsCaseKey("files.lst.bz2"),
+                              script = WindowsCaseKey("Update.bat"),
+                              backup = WindowsCaseKey("backup");
   const std::u16string top = WindowsCaseKey(Split(path, '/')[0]);
-  if (top == WindowsCaseKey("files.lst") || top == WindowsCaseKey("files.lst.bz2"))
-    return "the name is the update list's own";
-  if (top == WindowsCaseKey("Update.bat"))
-    return "the name is the launcher's own for the script that replaces it";
-  if (backups && top == WindowsCaseKey("backup"))
+  if (top == list || top == listPackage) return "the name is the update list's own";
+  if (top == script) return "the name is the launcher's own for the script that replaces it";
+  if (backups && top == backup)
     return "the launchers keep backups of replaced files in \"backup\" (--backups), which they "
            "empty on every update";
   return {};
