@@ -221,7 +221,9 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
     // The body comes in on a thread of its own, in large reads, and the chunks read here are as
     // small as ever; the request is dropped before this block is left, also by an error.
     std::unique_ptr<TBodyAhead> opened = RequestsAhead.Take(url);
-    if (!opened) opened = std::make_unique<TBodyAhead>(url);
+    // One that could not be opened ahead (Wine's WinINet at times fails an open made while
+    // another connection to the server is reset) is opened afresh, as when nothing is ahead.
+    if (!opened || !opened->IsOpen()) opened = std::make_unique<TBodyAhead>(url);
     TBodyAhead& request = *opened;
     if (!request.IsOpen()) {
       GaugeValue = 0;

@@ -303,6 +303,7 @@ TEST_F(WorkerTest, ADownloadThatCannotConnectStopsThePass) {
     fetched.push_back(path.substr(path.rfind('/') + 1));
   }
   std::sort(fetched.begin(), fetched.end());
+  fetched.erase(std::unique(fetched.begin(), fetched.end()), fetched.end());  // opened afresh
   const Events events = Window.Take();
 #ifdef _WIN32
   // WinINet under Wine at times opens the dropped connection with an empty body: then the entry
