@@ -102,8 +102,9 @@ uint32_t TBodyAhead::Read(void* buffer, uint32_t count) {
       s.Offset = 0;
     }
   }
-  hold.unlock();
   // The reader waits only on a full buffer: wake it when this read made room, not on every read.
-  if (full && s.Buffered < kAhead) s.Changed.notify_all();
+  const bool madeRoom = full && s.Buffered < kAhead;
+  hold.unlock();
+  if (madeRoom) s.Changed.notify_all();
   return done;
 }

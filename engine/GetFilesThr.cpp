@@ -24,6 +24,12 @@
 namespace {
 constexpr uint32_t kChunk = 1024;
 constexpr int32_t kExtractBuffer = 65536;
+// The install pass keeps requests open ahead of the entry it works on while they are fewer than
+// this, the current one included (as many connections as a browser makes to one server)...
+constexpr size_t kMostRequestsAhead = 6;
+// ...and their packages, as listed, add up to less than this: enough to keep a fast line busy
+// while a large package is extracted.
+constexpr int64_t kBytesAhead = 8 * 1024 * 1024;
 
 // Creates the folder that the file at path lies in, with its parents, when it is missing. The
 // outcome is not tested: a folder that cannot be made shows when the file is written.
@@ -356,6 +362,7 @@ void GFilesThread::InstallFiles() {
   GaugeValue = Pending.Count() - 1;
   Synchronize(&GFilesThread::SetGaugeMax);
   const ClosedAtExit closeAhead{RequestsAhead};
+  int opened = 0;  // the entries whose requests were opened
   for (int i = 0; i < Pending.Count(); ++i) {
     const TStringList fields = SplitFields(Pending[i], "|");
     const std::string& path = fields[2];
@@ -366,18 +373,13 @@ void GFilesThread::InstallFiles() {
     Synchronize(&GFilesThread::SetGaugeMax);
     const std::string target = BaseDir + path;
     CreateFolderOf(target);
-    // The next entry's request opens while this one downloads, extracts and is digested (the
-    // first is opened the same way, so that the requests are taken in the order opened).
-    if (i == 0) RequestsAhead.Open(PackageUrl(path));
-    if (i + 1 < Pending.Count()) {
-      const TStringList next = SplitFields(Pending[i + 1], "|");
-      if (next.Count() > 2) RequestsAhead.Open(PackageUrl(next[2]));
-    }
+    OpenAhead(opened);
     if (!DownloadFile(PackageUrl(path), target + ".bz2", true)) {
       StatusText = "Update Failed";
       failed = true;
       break;
     }
+    OpenAhead(opened);
     if (!InstallEntry(path, fields[1])) {
       StatusText = "Update Failed";
       failed = true;
@@ -389,6 +391,20 @@ void GFilesThread::InstallFiles() {
   GaugeValue = 0;
   Synchronize(&GFilesThread::ShowTotalProgress);
   StatusText = failed ? "Update Failed" : "All the files have been updated";
+}
+
+// Opens the requests of the entries from opened on while the window ahead has room. An entry
+// whose line is cut short or whose size is no number ends the pass when it is reached: nothing
+// from it on is opened.
+void GFilesThread::OpenAhead(int& opened) {
+  for (; opened < Pending.Count() && RequestsAhead.Count() < kMostRequestsAhead &&
+         RequestsAhead.Bytes() < kBytesAhead;
+       ++opened) {
+    const TStringList fields = SplitFields(Pending[opened], "|");
+    int32_t size;
+    if (fields.Count() < 3 || !TryStrToInt(fields[0], size)) return;
+    RequestsAhead.Open(PackageUrl(fields[2]), size);
+  }
 }
 
 std::string GFilesThread::PackageUrl(const std::string& path) const {

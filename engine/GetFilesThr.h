@@ -78,6 +78,7 @@ class GFilesThread : public TObject {
   void ReadList();
   std::vector<std::string> FilesToDigest(const TStringList& section) const;
   bool InstallEntry(const std::string& path, const std::string& digest);
+  void OpenAhead(int& opened);
   // The URL of the package of the listed path.
   std::string PackageUrl(const std::string& path) const;
   // The empty file beside target that its new content goes to first.
@@ -94,7 +95,7 @@ class GFilesThread : public TObject {
 
   IUpdateWindow& Window;
   platform::HandOver& Hand;
-  // The install pass's requests for the entries after the current one.
+  // The install pass's requests for the current entry and those after it.
   TRequestsAhead RequestsAhead;
   std::optional<int32_t> SignedRevision;  // the accepted signature's, when lists are signed
 };

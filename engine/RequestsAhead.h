@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -10,17 +11,22 @@
 // while the pass works on the entries before it. One the pass never takes is dropped unread.
 class TRequestsAhead {
  public:
-  // Starts url's request behind the requests already opened ahead.
-  void Open(const std::string& url);
+  // Starts url's request, for a package listed with size bytes, behind those already opened.
+  void Open(const std::string& url, int64_t size);
   // The first request opened ahead when it is for url; else none, and every request opened
   // ahead is dropped.
   std::unique_ptr<TBodyAhead> Take(const std::string& url);
-  void Clear() { Queue.clear(); }
+  void Clear();
+  // The requests open and not taken yet, and the listed size of their packages.
+  size_t Count() const { return Queue.size(); }
+  int64_t Bytes() const { return ListedBytes; }
 
  private:
   struct Opened {
     std::string Url;
+    int64_t Size;
     std::unique_ptr<TBodyAhead> Request;
   };
   std::deque<Opened> Queue;
+  int64_t ListedBytes = 0;
 };

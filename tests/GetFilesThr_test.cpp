@@ -313,10 +313,12 @@ TEST_F(WorkerTest, ADownloadThatCannotConnectStopsThePass) {
     return;
   }
 #endif
-  // A download that cannot be opened stops the pass: the request for the entry after it, opened
-  // meanwhile (it may reach the server after the pass has ended), is dropped unread, and the
-  // entries after that are never asked for.
-  fetched.erase(std::remove(fetched.begin(), fetched.end(), "4.dat.bz2"), fetched.end());
+  // A download that cannot be opened stops the pass: the requests for the entries after it,
+  // opened meanwhile (they may reach the server after the pass has ended), are dropped unread.
+  fetched.erase(
+      std::remove_if(fetched.begin(), fetched.end(),
+                     [](const std::string& p) { return p == "4.dat.bz2" || p == "5.dat.bz2"; }),
+      fetched.end());
   EXPECT_EQ(fetched, (Events{"1.dat.bz2", "2.dat.bz2", "3.dat.bz2"}));
   EXPECT_EQ(FilesIn(Dir / "inst"), (Events{"1.dat", "2.dat"}));
   EXPECT_EQ(LastEvents(events, 1), Events{"total 0"}) << "the total gauge ends at 0";
