@@ -24,6 +24,7 @@
 namespace {
 constexpr uint32_t kChunk = 1024;
 constexpr int32_t kExtractBuffer = 65536;
+constexpr uint32_t kWriteBlock = 65536;
 // The install pass keeps requests open ahead of the entry it works on while they are fewer than
 // this, the current one included (as many connections as a browser makes to one server)...
 constexpr size_t kMostRequestsAhead = 6;
@@ -240,11 +241,19 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
     if (!local.IsOpen())
       throw EInOutError("Cannot create \"" + localPath + "\": " + platform::LastErrorMessage());
     try {
-      char buffer[kChunk];
+      // The chunks are read one after another into a block that is written when full: one write
+      // per 64 chunks, where every write costs a call into the system (a dear one under Wine).
+      std::vector<char> block(kWriteBlock);
+      uint32_t used = 0;
       for (uint32_t n = kChunk; n > 0;) {
-        n = request.Read(buffer, kChunk);
-        if (n > 0 && local.Write(buffer, static_cast<int32_t>(n)) != static_cast<int32_t>(n))
-          throw EInOutError("Cannot write \"" + localPath + "\": " + platform::LastErrorMessage());
+        n = request.Read(block.data() + used, kChunk);
+        used += n;
+        if ((n == 0 || used + kChunk > kWriteBlock) && used > 0) {
+          if (local.Write(block.data(), static_cast<int32_t>(used)) != static_cast<int32_t>(used))
+            throw EInOutError("Cannot write \"" + localPath +
+                              "\": " + platform::LastErrorMessage());
+          used = 0;
+        }
         if (reportProgress) {
           GaugeValue += static_cast<int32_t>(n);
           Synchronize(&GFilesThread::ShowFileProgress);

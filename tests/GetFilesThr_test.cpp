@@ -308,7 +308,7 @@ TEST_F(WorkerTest, ADownloadThatCannotConnectStopsThePass) {
 #ifdef _WIN32
   // WinINet under Wine at times opens the dropped connection with an empty body: then the entry
   // fails at its digest and the pass goes on with the later entries, as for any broken package.
-  if (fetched.size() == 5) {
+  if (std::filesystem::exists(Installed("4.dat"))) {
     EXPECT_EQ(ReadFileBytes(Installed("5.dat")), "new 5.dat");
     return;
   }
