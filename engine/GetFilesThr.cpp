@@ -372,6 +372,8 @@ void GFilesThread::InstallFiles() {
   Synchronize(&GFilesThread::SetGaugeMax);
   const ClosedAtExit closeAhead{RequestsAhead};
   int opened = 0;  // the entries whose requests were opened
+  // The window fills here and after each download, the only step that takes a request from it.
+  OpenAhead(opened);
   for (int i = 0; i < Pending.Count(); ++i) {
     const TStringList fields = SplitFields(Pending[i], "|");
     const std::string& path = fields[2];
@@ -382,7 +384,6 @@ void GFilesThread::InstallFiles() {
     Synchronize(&GFilesThread::SetGaugeMax);
     const std::string target = BaseDir + path;
     CreateFolderOf(target);
-    OpenAhead(opened);
     if (!DownloadFile(PackageUrl(path), target + ".bz2", true)) {
       StatusText = "Update Failed";
       failed = true;
