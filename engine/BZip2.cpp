@@ -1,7 +1,9 @@
 #include "engine/BZip2.h"
 
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,4 +100,14 @@ int64_t TBZDecompressionStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     distance -= got;
   }
   return Produced();
+}
+
+bool DecompressInto(TStream& package, TStream& target, const TNotifyEvent& onStep) {
+  constexpr int32_t kRead = 65536;
+  auto stream = std::make_unique<TBZDecompressionStream>(&package);
+  stream->OnDecodeStep = onStep;
+  std::vector<char> buffer(kRead);
+  for (int32_t got; (got = stream->Read(buffer.data(), kRead)) > 0;)
+    target.WriteBuffer(buffer.data(), got);
+  return stream->Ended();
 }

@@ -65,3 +65,8 @@ class TBZDecompressionStream : public TCustomBZip2Stream {
 
   bool StreamEnded = false;
 };
+
+// Decompresses the bzip2 stream read from package into target, in reads of 65536 bytes, each
+// written as soon as it is read; onStep is fired after every library step. Whether the stream
+// ended (see TBZDecompressionStream::Ended).
+bool DecompressInto(TStream& package, TStream& target, const TNotifyEvent& onStep);

@@ -25,6 +25,7 @@ struct TBodyAhead::Shared {
   bool Opened = false;
   bool Ended = false;
   bool Dropped = false;
+  std::shared_ptr<TDecodeAhead::Job> Decoding;  // none: the body is not decoded ahead
   std::deque<std::vector<char>> Pieces;
   size_t Offset = 0;  // into the first piece
   size_t Buffered = 0;
@@ -35,6 +36,7 @@ struct TBodyAhead::Shared {
       if (Dropped) return;  // before anyone waited for it
     }
     platform::HttpGet request(url);
+    if (Decoding && !request.IsOpen()) Decoding->Drop();
     {
       const std::lock_guard hold(Lock);
       Known = true;
@@ -50,6 +52,9 @@ struct TBodyAhead::Shared {
       }
       std::vector<char> piece(kRead);
       piece.resize(request.Read(piece.data(), kRead));
+      // The decoding has the whole body before a reader of it sees its end.
+      if (Decoding && piece.empty()) Decoding->End();
+      if (Decoding && !piece.empty()) Decoding->Append(piece.data(), piece.size());
       {
         const std::lock_guard hold(Lock);
         if (piece.empty()) {
@@ -65,12 +70,15 @@ struct TBodyAhead::Shared {
   }
 };
 
-TBodyAhead::TBodyAhead(const std::string& url) : State(std::make_shared<Shared>()) {
+TBodyAhead::TBodyAhead(const std::string& url, std::shared_ptr<TDecodeAhead::Job> decoding)
+    : State(std::make_shared<Shared>()) {
+  State->Decoding = std::move(decoding);
   // The thread shares the state, so that a read the network holds keeps nothing of ours waiting.
   std::thread([state = State, url] { state->ReadBody(url); }).detach();
 }
 
 TBodyAhead::~TBodyAhead() {
+  if (State->Decoding) State->Decoding->Drop();
   {
     const std::lock_guard hold(State->Lock);
     State->Dropped = true;
@@ -107,4 +115,8 @@ uint32_t TBodyAhead::Read(void* buffer, uint32_t count) {
   hold.unlock();
   if (madeRoom) s.Changed.notify_all();
   return done;
+}
+
+std::shared_ptr<const TDecodedPackage> TBodyAhead::TakeDecoded() {
+  return State->Decoding ? State->Decoding->Take() : nullptr;
 }

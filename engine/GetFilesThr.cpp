@@ -23,7 +23,6 @@
 
 namespace {
 constexpr uint32_t kChunk = 1024;
-constexpr int32_t kExtractBuffer = 65536;
 constexpr uint32_t kWriteBlock = 65536;
 // The install pass keeps requests open ahead of the entry it works on while they are fewer than
 // this, the current one included (as many connections as a browser makes to one server)...
@@ -224,9 +223,10 @@ void GFilesThread::ReadList() {
 bool GFilesThread::DownloadFile(const std::string& url, const std::string& localPath,
                                 bool reportProgress) {
   GaugeValue = 0;
+  LastDownload.reset();
   {
     // The body comes in on a thread of its own, in large reads, and the chunks read here are as
-    // small as ever; the request is dropped before this block is left, also by an error.
+    // small as ever; the request is dropped when this block is left by an error.
     std::unique_ptr<TBodyAhead> opened = RequestsAhead.Take(url);
     // One that could not be opened ahead (Wine's WinINet at times fails an open made while
     // another connection to the server is reset) is opened afresh, as when nothing is ahead.
@@ -261,6 +261,7 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
       }
       if (!local.Close())
         throw EInOutError("Cannot close \"" + localPath + "\": " + platform::LastErrorMessage());
+      LastDownload = std::move(opened);
     } catch (...) {
       // A full disk: the part written is of no use and would only take the space.
       local.Close();
@@ -301,12 +302,20 @@ bool GFilesThread::DecompressStream(TStream& package, TStream& target) {
   };
   bool whole;
   try {
-    auto stream = std::make_unique<TBZDecompressionStream>(&package);
-    stream->OnDecodeStep = [this](TObject* sender) { OnExtractProgress(sender); };
-    std::vector<char> buffer(kExtractBuffer);
-    for (int32_t got; (got = stream->Read(buffer.data(), kExtractBuffer)) > 0;)
-      target.WriteBuffer(buffer.data(), got);
-    whole = stream->Ended();
+    // A package decoded ahead is not decoded again: what the decoder did is done once more, with
+    // the package stream standing at each step where the decoder had read it to.
+    std::unique_ptr<TBodyAhead> download = std::move(LastDownload);
+    const std::shared_ptr<const TDecodedPackage> decoded =
+        download ? download->TakeDecoded() : nullptr;
+    if (decoded && decoded->PackageSize == package.GetSize()) {
+      whole = ReplayDecoding(*decoded, target, [this, &package](int64_t position) {
+        package.Seek(position, soBeginning);
+        OnExtractProgress(this);
+      });
+    } else {
+      whole =
+          DecompressInto(package, target, [this](TObject* sender) { OnExtractProgress(sender); });
+    }
   } catch (...) {
     finish();
     throw;

@@ -97,5 +97,7 @@ class GFilesThread : public TObject {
   platform::HandOver& Hand;
   // The install pass's requests for the current entry and those after it.
   TRequestsAhead RequestsAhead;
+  // The request of the last download, read to its end: its package may have been decoded ahead.
+  std::unique_ptr<TBodyAhead> LastDownload;
   std::optional<int32_t> SignedRevision;  // the accepted signature's, when lists are signed
 };

@@ -216,6 +216,48 @@ TEST_F(WorkerTest, ABrokenOrCutPackageNeverReplacesTheInstalledFile) {
             (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat", "e.dat", "f.dat"}));
 }
 
+TEST_F(WorkerTest, EachExtractionHandsOverWhatExtractingThePackageInPlaceDoes) {
+  // Packages are decoded ahead on another core where they can be; the window must not tell.
+  const std::string random = PseudoRandomBytes(300000, 6);
+  const std::string cut = Compress(PseudoRandomBytes(200000, 7));
+  const struct {
+    std::string path;
+    std::string content;
+    std::string served;  // the package, when the server sends another one
+  } entries[] = {
+      {"random.dat", random, ""},
+      {"long.dat", std::string(4000000, 'a') + "end", ""},
+      {"empty.dat", "", ""},
+      {"page.dat", "new page", "<html>gone</html>"},
+      {"cut.dat", PseudoRandomBytes(200000, 7), cut.substr(0, cut.size() / 2)},
+      {"sub\\last.dat", "last", ""},
+  };
+  for (const auto& e : entries) {
+    Worker.Pending.Add(Publish(e.path, e.content));
+    if (!e.served.empty()) WriteFileBytes(Served(e.path + ".bz2"), e.served);
+  }
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  const Events events = Window.Take();
+  for (const auto& e : entries) {
+    const auto from = std::find(events.begin(), events.end(), "status Extracting " + e.path);
+    ASSERT_NE(from, events.end()) << e.path;
+    const Events seen(from + 1, std::find_if(from, events.end(), [](const std::string& event) {
+                        return event.rfind("total ", 0) == 0;
+                      }));
+    std::string url = e.path;
+    std::replace(url.begin(), url.end(), '\\', '/');
+    WriteFileBytes(Installed("again.bz2"), ReadFileBytes(Served(url + ".bz2")));
+    try {
+      Worker.ExtractPackage(Installed("again.bz2"), Installed("again"));
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(seen, Window.Take()) << e.path;
+  }
+  EXPECT_EQ(ReadFileBytes(Installed("long.dat")).size(), 4000003u);
+  EXPECT_EQ(ReadFileBytes(Installed("sub/last.dat")), "last");
+}
+
 TEST_F(WorkerTest, AFinalReplaceThatFailsKeepsTheOldFileAndRemovesTheNewContent) {
   Install("folder.dat/inside", "old");  // a folder with something in it is never replaced
   Worker.Pending.Add(Publish("folder.dat", "new"));

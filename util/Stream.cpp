@@ -1,5 +1,7 @@
 #include "util/Stream.h"
 
+#include <algorithm>
+
 #include "platform/error.h"
 #include "util/Exceptions.h"
 
@@ -12,6 +14,23 @@ int64_t TStream::GetSize() {
 
 void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
   if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+int32_t TBytesStream::Read(void* Buffer, int32_t Count) {
+  const auto n = static_cast<int32_t>(
+      std::min(static_cast<size_t>(Count), Bytes.size() - static_cast<size_t>(Position)));
+  std::copy_n(Bytes.data() + Position, n, static_cast<char*>(Buffer));
+  Position += n;
+  return n;
+}
+
+int32_t TBytesStream::Write(const void*, int32_t) { throw EWriteError("The stream is read-only"); }
+
+int64_t TBytesStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const auto size = static_cast<int64_t>(Bytes.size());
+  const int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? Position : size;
+  Position = std::clamp<int64_t>(base + Offset, 0, size);
+  return Position;
 }
 
 TFileStream::TFileStream(const std::string& FileName, platform::FileMode Mode)

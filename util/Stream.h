@@ -25,6 +25,22 @@ class TStream : public TObject {
 };
 
 // A stream over a file. Opening modes raise EFOpenError, creating ones EFCreateError.
+// Bytes held in memory, read as a stream; every read gives all it is asked for, up to the end.
+// The bytes must outlive the stream.
+class TBytesStream : public TStream {
+ public:
+  explicit TBytesStream(const std::string& bytes) : Bytes(bytes) {}
+
+  int32_t Read(void* Buffer, int32_t Count) override;
+  // Raises EWriteError: the stream is read-only.
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+
+ private:
+  const std::string& Bytes;
+  int64_t Position = 0;
+};
+
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& FileName, platform::FileMode Mode);

@@ -17,6 +17,7 @@
 
 #include "engine/BZip2.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "util/Stream.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int OneShot(const std::string& package, size_t size, std::string& out) {
 // The stream's contents read in the sizes given, in out; false when the package is no good.
 bool Streamed(const std::string& package, const std::vector<int32_t>& sizes, std::string& out) {
   static std::vector<char> buffer(kLargest);
-  fuzz::TInputStream source(package);
+  TBytesStream source(package);
   const auto stream = std::make_unique<TBZDecompressionStream>(&source);
   try {
     for (size_t i = 0;; ++i) {

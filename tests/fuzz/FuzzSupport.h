@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "util/Exceptions.h"
-#include "util/Stream.h"
-
-// What the fuzz targets share: the input as text, its parts, a stream over it and the check that
+// What the fuzz targets share: the input as text, its parts and the check that
 // turns a wrong result into a finding.
 namespace fuzz {
 
@@ -41,30 +37,5 @@ inline void Check(bool holds, const char* what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
   std::abort();
 }
-
-// Bytes held in memory, read as a stream; every read gives all it is asked for, up to the end.
-class TInputStream : public TStream {
- public:
-  explicit TInputStream(const std::string& bytes) : Bytes(bytes) {}
-
-  int32_t Read(void* Buffer, int32_t Count) override {
-    const size_t left = Bytes.size() - static_cast<size_t>(Position);
-    const size_t n = std::min(static_cast<size_t>(Count), left);
-    std::copy_n(Bytes.data() + Position, n, static_cast<char*>(Buffer));
-    Position += static_cast<int64_t>(n);
-    return static_cast<int32_t>(n);
-  }
-  int32_t Write(const void*, int32_t) override { throw EWriteError("The stream is read-only"); }
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-    const auto size = static_cast<int64_t>(Bytes.size());
-    const int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? Position : size;
-    Position = std::clamp<int64_t>(base + Offset, 0, size);
-    return Position;
-  }
-
- private:
-  const std::string& Bytes;
-  int64_t Position = 0;
-};
 
 }  // namespace fuzz

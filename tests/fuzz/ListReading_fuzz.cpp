@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/publish/ListReading.h"
+#include "util/Stream.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
@@ -63,7 +64,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = fuzz::Text(data, size);
-  fuzz::TInputStream package(bytes);
+  TBytesStream package(bytes);
   std::vector<std::string> problems;
   FileList list;
   try {

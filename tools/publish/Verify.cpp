@@ -68,32 +68,6 @@ std::string DamageText(const std::string& message, bool url) {
   return message;
 }
 
-// Bytes held in memory, read as a stream.
-class TBytesStream : public TStream {
- public:
-  explicit TBytesStream(const std::string& bytes) : Bytes(bytes) {}
-
-  int32_t Read(void* Buffer, int32_t Count) override {
-    const auto n = static_cast<int32_t>(
-        std::min(static_cast<size_t>(Count), Bytes.size() - static_cast<size_t>(Position)));
-    std::copy_n(Bytes.data() + Position, n, static_cast<char*>(Buffer));
-    Position += n;
-    return n;
-  }
-  int32_t Write(const void*, int32_t) override { throw EWriteError("The stream is read-only"); }
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-    const int64_t base = Origin == soBeginning ? 0
-                         : Origin == soCurrent ? Position
-                                               : static_cast<int64_t>(Bytes.size());
-    Position = std::clamp<int64_t>(base + Offset, 0, static_cast<int64_t>(Bytes.size()));
-    return Position;
-  }
-
- private:
-  const std::string& Bytes;
-  int64_t Position = 0;
-};
-
 // All of the stream; ESignatureError past limit bytes.
 std::string ReadAll(TStream& stream, size_t limit, const std::string& name) {
   std::string bytes;

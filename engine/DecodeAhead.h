@@ -1,0 +1,89 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "util/Stream.h"
+
+// What the extraction of a package does, worked out from its bytes in memory: in order, each
+// decoder step with the package position it had read to, and each write of decoded bytes; then
+// how the stream ended, or the error that the decoder raised after the last of them.
+struct TDecodedPackage {
+  struct Event {
+    bool Write;  // a write of Value decoded bytes; else a decoder step at package position Value
+    int64_t Value;
+  };
+  int64_t PackageSize = 0;
+  std::string Content;
+  std::vector<Event> Events;
+  bool Whole = false;
+  std::exception_ptr Error;
+};
+
+// The decoded content that one package may grow to when it is decoded ahead; a larger one is left
+// to the extraction, which writes it to disk as it decodes.
+constexpr size_t kLargestDecodedAhead = 32 * 1024 * 1024;
+
+// Decodes package as DecompressInto would decode it from a file. None when its content grows
+// beyond kLargestDecodedAhead or stop is requested first.
+std::shared_ptr<const TDecodedPackage> DecodeInMemory(const std::string& package,
+                                                      const std::stop_token& stop);
+// Does what decoded records on target, calling onStep(position) at each decoder step; whether the
+// stream ended, or the decoder's error.
+bool ReplayDecoding(const TDecodedPackage& decoded, TStream& target,
+                    const std::function<void(int64_t position)>& onStep);
+
+// Decodes the install pass's packages on a core of its own while the pass works on the entries
+// before them: in list order, each once its body is wholly in memory, and no further ahead than
+// one decoded package that the pass has not taken yet.
+class TDecodeAhead {
+ public:
+  class Job;
+  TDecodeAhead();
+  TDecodeAhead(const TDecodeAhead&) = delete;
+  TDecodeAhead& operator=(const TDecodeAhead&) = delete;
+
+  // The next package's decoding, behind those added before.
+  std::shared_ptr<Job> Add();
+
+ private:
+  struct Hub;
+  void Work(const std::stop_token& stop);
+
+  std::shared_ptr<Hub> Shared;
+  std::jthread Helper;  // last: stopped and joined before the hub goes
+};
+
+// One package's decoding: its body's reader fills it, the helper decodes it, the pass takes it.
+class TDecodeAhead::Job {
+ public:
+  explicit Job(std::shared_ptr<Hub> hub) : Shared(std::move(hub)) {}
+
+  // The body's reader: a piece of the body, and its end.
+  void Append(const char* bytes, size_t count);
+  void End();
+  // No one will take it: the request was dropped or could not be opened.
+  void Drop();
+  // The pass, once it has read the body to its end: the package decoded, waiting for a decoding
+  // under way; none when the pass must decode it itself.
+  std::shared_ptr<const TDecodedPackage> Take();
+  // Whether the helper has decoded it and it waits to be taken.
+  bool Ready();
+
+ private:
+  friend class TDecodeAhead;
+  enum class Stage { Filling, Whole, Decoding, Decoded, Over };
+
+  std::shared_ptr<Hub> Shared;
+  Stage Now = Stage::Filling;
+  std::string Body;
+  std::shared_ptr<const TDecodedPackage> Result;
+};
