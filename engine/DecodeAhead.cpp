@@ -1,5 +1,7 @@
 #include "engine/DecodeAhead.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <utility>
 
@@ -8,8 +10,8 @@
 
 namespace {
 
-// A package body larger than this is not kept for decoding ahead (as much as a request reads
-// ahead of the pass).
+// The most of a body that waits for the helper to read it (as much as a request reads ahead of
+// the pass).
 constexpr size_t kLargestBodyAhead = 8 * 1024 * 1024;
 
 // Ends a decoding ahead that is no longer wanted or would grow too large.
@@ -38,16 +40,13 @@ class TRecordingStream : public TStream {
 
 }  // namespace
 
-std::shared_ptr<const TDecodedPackage> DecodeInMemory(const std::string& package,
-                                                      const std::stop_token& stop) {
+std::shared_ptr<TDecodedPackage> RecordDecoding(TStream& package, const std::stop_token& stop) {
   auto decoded = std::make_shared<TDecodedPackage>();
-  decoded->PackageSize = static_cast<int64_t>(package.size());
-  TBytesStream source(package);
   TRecordingStream target(*decoded);
   try {
-    decoded->Whole = DecompressInto(source, target, [&](TObject*) {
+    decoded->Whole = DecompressInto(package, target, [&](TObject*) {
       if (stop.stop_requested()) throw Abandoned{};
-      decoded->Events.push_back({false, source.GetPosition()});
+      decoded->Events.push_back({false, package.GetPosition()});
     });
   } catch (const Abandoned&) {
     return nullptr;
@@ -77,6 +76,46 @@ struct TDecodeAhead::Hub {
   std::condition_variable_any Changed;
   // Added and not yet reached by the helper; a job that no one holds any longer is skipped.
   std::deque<std::weak_ptr<Job>> Waiting;
+  size_t DecodedBytes = 0;  // the content of the packages decoded and not yet taken or dropped
+};
+
+// The body of a job as it comes in, for the helper: a read waits until it can give all it is asked
+// for or the body has ended, so that it gives what a read of the whole package file would.
+class TDecodeAhead::Job::BodyStream : public TStream {
+ public:
+  BodyStream(Job& job, const std::stop_token& stop) : Source(job), Stop(stop) {}
+
+  int32_t Read(void* Buffer, int32_t Count) override {
+    const auto count = static_cast<size_t>(Count);
+    std::unique_lock hold(Source.Shared->Lock);
+    const bool ready = Source.Shared->Changed.wait(hold, Stop, [&] {
+      return Source.Now != Stage::Decoding || Source.Ended || Source.UnreadBytes >= count;
+    });
+    if (!ready || Source.Now != Stage::Decoding) throw Abandoned{};
+    size_t done = 0;
+    while (done < count && !Source.Unread.empty()) {
+      std::string& piece = Source.Unread.front();
+      const size_t n = std::min(count - done, piece.size());
+      std::memcpy(static_cast<char*>(Buffer) + done, piece.data(), n);
+      done += n;
+      if (n == piece.size()) {
+        Source.Unread.pop_front();
+      } else {
+        piece.erase(0, n);
+      }
+    }
+    Source.UnreadBytes -= done;
+    Position += static_cast<int64_t>(done);
+    return static_cast<int32_t>(done);
+  }
+  int32_t Write(const void*, int32_t) override { throw EWriteError("The stream is read-only"); }
+  // Only tells the position: the decoder never moves it.
+  int64_t Seek(int64_t, TSeekOrigin) override { return Position; }
+
+ private:
+  Job& Source;
+  const std::stop_token& Stop;
+  int64_t Position = 0;
 };
 
 TDecodeAhead::TDecodeAhead() : Shared(std::make_shared<Hub>()) {}
@@ -98,43 +137,59 @@ void TDecodeAhead::Work(const std::stop_token& stop) {
   Hub& hub = *Shared;
   std::unique_lock hold(hub.Lock);
   for (;;) {
-    if (!hub.Changed.wait(hold, stop, [&] { return !hub.Waiting.empty(); })) return;
+    // What the helper decoded waits for the pass, which takes it package by package: no more
+    // than kLargestDecodedAhead of it.
+    if (!hub.Changed.wait(hold, stop, [&] {
+          return !hub.Waiting.empty() && hub.DecodedBytes < kLargestDecodedAhead;
+        }))
+      return;
     const std::shared_ptr<Job> job = hub.Waiting.front().lock();
     hub.Waiting.pop_front();
-    if (!job) continue;
-    if (!hub.Changed.wait(hold, stop, [&] { return job->Now != Job::Stage::Filling; })) return;
-    if (job->Now != Job::Stage::Whole) continue;
+    if (!job || job->Now != Job::Stage::Waiting) continue;
     job->Now = Job::Stage::Decoding;
-    const std::string body = std::move(job->Body);
     hold.unlock();
-    std::shared_ptr<const TDecodedPackage> decoded = DecodeInMemory(body, stop);
+    std::shared_ptr<TDecodedPackage> decoded;
+    {
+      Job::BodyStream body(*job, stop);
+      decoded = RecordDecoding(body, stop);
+    }
     hold.lock();
+    // The decoder may stop before the end of the package, whose size is known once it has ended.
+    hub.Changed.wait(hold, stop, [&] { return job->Ended || job->Now != Job::Stage::Decoding; });
     if (job->Now == Job::Stage::Decoding) {
-      job->Result = std::move(decoded);
+      if (decoded && job->Ended) decoded->PackageSize = job->Size;
+      job->Result = job->Ended ? std::move(decoded) : nullptr;
       job->Now = job->Result ? Job::Stage::Decoded : Job::Stage::Over;
+      if (job->Result) hub.DecodedBytes += job->Result->Content.size();
+      job->Unread.clear();
+      job->UnreadBytes = 0;
     }
     hub.Changed.notify_all();
-    // One decoded package waiting for the pass is enough: it takes them one by one.
-    if (!hub.Changed.wait(hold, stop, [&] { return job->Now != Job::Stage::Decoded; })) return;
   }
 }
 
 void TDecodeAhead::Job::Append(const char* bytes, size_t count) {
-  const std::lock_guard hold(Shared->Lock);
-  if (Now != Stage::Filling) return;
-  if (Body.size() + count <= kLargestBodyAhead) {
-    Body.append(bytes, count);
-    return;
+  {
+    const std::lock_guard hold(Shared->Lock);
+    if (Now == Stage::Over) return;
+    Size += static_cast<int64_t>(count);
+    if (UnreadBytes + count > kLargestBodyAhead) {
+      // A body that the helper is this far from reading is left to the pass.
+      Now = Stage::Over;
+      Unread.clear();
+      UnreadBytes = 0;
+    } else {
+      Unread.emplace_back(bytes, count);
+      UnreadBytes += count;
+    }
   }
-  Now = Stage::Over;
-  std::string().swap(Body);
   Shared->Changed.notify_all();
 }
 
 void TDecodeAhead::Job::End() {
   {
     const std::lock_guard hold(Shared->Lock);
-    if (Now == Stage::Filling) Now = Stage::Whole;
+    Ended = true;
   }
   Shared->Changed.notify_all();
 }
@@ -142,8 +197,7 @@ void TDecodeAhead::Job::End() {
 void TDecodeAhead::Job::Drop() {
   {
     const std::lock_guard hold(Shared->Lock);
-    Now = Stage::Over;
-    std::string().swap(Body);
+    Release();
     Result.reset();
   }
   Shared->Changed.notify_all();
@@ -154,9 +208,9 @@ std::shared_ptr<const TDecodedPackage> TDecodeAhead::Job::Take() {
   {
     std::unique_lock hold(Shared->Lock);
     Shared->Changed.wait(hold, [this] { return Now != Stage::Decoding; });
-    if (Now == Stage::Decoded) result = std::move(Result);
-    Now = Stage::Over;
-    std::string().swap(Body);
+    if (Now == Stage::Decoded) result = Result;
+    Release();
+    Result.reset();
   }
   Shared->Changed.notify_all();
   return result;
@@ -165,4 +219,11 @@ std::shared_ptr<const TDecodedPackage> TDecodeAhead::Job::Take() {
 bool TDecodeAhead::Job::Ready() {
   const std::lock_guard hold(Shared->Lock);
   return Now == Stage::Decoded;
+}
+
+void TDecodeAhead::Job::Release() {
+  if (Now == Stage::Decoded) Shared->DecodedBytes -= Result->Content.size();
+  Now = Stage::Over;
+  Unread.clear();
+  UnreadBytes = 0;
 }

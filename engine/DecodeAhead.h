@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -13,9 +14,9 @@
 
 #include "util/Stream.h"
 
-// What the extraction of a package does, worked out from its bytes in memory: in order, each
-// decoder step with the package position it had read to, and each write of decoded bytes; then
-// how the stream ended, or the error that the decoder raised after the last of them.
+// What the extraction of a package does, worked out from its bytes: in order, each decoder step
+// with the package position it had read to, and each write of decoded bytes; then how the stream
+// ended, or the error that the decoder raised after the last of them.
 struct TDecodedPackage {
   struct Event {
     bool Write;  // a write of Value decoded bytes; else a decoder step at package position Value
@@ -32,18 +33,17 @@ struct TDecodedPackage {
 // to the extraction, which writes it to disk as it decodes.
 constexpr size_t kLargestDecodedAhead = 32 * 1024 * 1024;
 
-// Decodes package as DecompressInto would decode it from a file. None when its content grows
-// beyond kLargestDecodedAhead or stop is requested first.
-std::shared_ptr<const TDecodedPackage> DecodeInMemory(const std::string& package,
-                                                      const std::stop_token& stop);
+// Decodes package as DecompressInto would, and records what it does (all but PackageSize). None
+// when the content grows beyond kLargestDecodedAhead or stop is requested first.
+std::shared_ptr<TDecodedPackage> RecordDecoding(TStream& package, const std::stop_token& stop);
 // Does what decoded records on target, calling onStep(position) at each decoder step; whether the
 // stream ended, or the decoder's error.
 bool ReplayDecoding(const TDecodedPackage& decoded, TStream& target,
                     const std::function<void(int64_t position)>& onStep);
 
 // Decodes the install pass's packages on a core of its own while the pass works on the entries
-// before them: in list order, each once its body is wholly in memory, and no further ahead than
-// one decoded package that the pass has not taken yet.
+// before them: in list order, each as its body comes in, while what it decoded and the pass has
+// not taken yet holds less than kLargestDecodedAhead.
 class TDecodeAhead {
  public:
   class Job;
@@ -80,10 +80,16 @@ class TDecodeAhead::Job {
 
  private:
   friend class TDecodeAhead;
-  enum class Stage { Filling, Whole, Decoding, Decoded, Over };
+  class BodyStream;
+  enum class Stage { Waiting, Decoding, Decoded, Over };
+  // Ends the job, under the hub's lock.
+  void Release();
 
   std::shared_ptr<Hub> Shared;
-  Stage Now = Stage::Filling;
-  std::string Body;
+  Stage Now = Stage::Waiting;
+  std::deque<std::string> Unread;  // the pieces of the body that the helper has not read yet
+  size_t UnreadBytes = 0;
+  int64_t Size = 0;
+  bool Ended = false;
   std::shared_ptr<const TDecodedPackage> Result;
 };

@@ -100,9 +100,9 @@ TEST(DecodeAheadTest, AReplayDoesWhatDecodingInPlaceDoes) {
   for (const auto& c : cases) {
     std::string inPlace;
     const Trace expected = DecodedInPlace(c.package, &inPlace);
-    const auto decoded = DecodeInMemory(c.package, std::stop_token());
+    TBytesStream source(c.package);
+    const auto decoded = RecordDecoding(source, std::stop_token());
     ASSERT_NE(decoded, nullptr) << c.name;
-    EXPECT_EQ(decoded->PackageSize, static_cast<int64_t>(c.package.size())) << c.name;
     std::string replayed;
     EXPECT_EQ(Replayed(*decoded, &replayed), expected) << c.name;
     EXPECT_TRUE(replayed == inPlace) << c.name;
@@ -111,39 +111,56 @@ TEST(DecodeAheadTest, AReplayDoesWhatDecodingInPlaceDoes) {
 }
 
 TEST(DecodeAheadTest, APackageTooLargeOrNoLongerWantedIsNotDecoded) {
-  const std::string large = Compress(std::string(kLargestDecodedAhead + 1, '\0'));
-  EXPECT_EQ(DecodeInMemory(large, std::stop_token()), nullptr);
-  EXPECT_NE(DecodeInMemory(Compress(std::string(kLargestDecodedAhead, '\0')), std::stop_token()),
-            nullptr);
+  const auto decoded = [](const std::string& package, const std::stop_token& stop) {
+    TBytesStream source(package);
+    return RecordDecoding(source, stop);
+  };
+  EXPECT_EQ(decoded(Compress(std::string(kLargestDecodedAhead + 1, '\0')), {}), nullptr);
+  EXPECT_NE(decoded(Compress(std::string(kLargestDecodedAhead, '\0')), {}), nullptr);
   std::stop_source stopped;
   stopped.request_stop();
-  EXPECT_EQ(DecodeInMemory(Compress("x"), stopped.get_token()), nullptr);
+  EXPECT_EQ(decoded(Compress("x"), stopped.get_token()), nullptr);
 }
 
-TEST(DecodeAheadTest, PackagesAreDecodedInOrderNoFurtherThanOneAhead) {
-  const std::string contents[] = {PseudoRandomBytes(200000, 3), "second", "third"};
+TEST(DecodeAheadTest, PackagesAreDecodedInOrderWhileLittleWaitsForThePass) {
+  const size_t large = 20 * 1024 * 1024;  // two of them hold more than may wait
+  const std::string contents[] = {PseudoRandomBytes(200000, 3), std::string(large, 'a'),
+                                  std::string(large, 'b'), "fourth"};
   TDecodeAhead ahead;
   std::vector<std::shared_ptr<TDecodeAhead::Job>> jobs;
-  for (const std::string& content : contents) {
-    jobs.push_back(ahead.Add());
-    Fill(*jobs.back(), Compress(content));
-    jobs.back()->End();
+  for (size_t i = 0; i < std::size(contents); ++i) jobs.push_back(ahead.Add());
+  // The first is decoded as its body comes in; it is ready only once the body has ended.
+  const std::string first = Compress(contents[0]);
+  Fill(*jobs[0], first.substr(0, 100000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Fill(*jobs[0], first.substr(100000));
+  for (size_t i = 1; i < jobs.size(); ++i) {
+    Fill(*jobs[i], Compress(contents[i]));
+    jobs[i]->End();
   }
-  ASSERT_TRUE(WaitUntil([&] { return jobs[0]->Ready(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(jobs[0]->Ready());
+  EXPECT_FALSE(jobs[1]->Ready());
+  jobs[0]->End();
+  ASSERT_TRUE(WaitUntil([&] { return jobs[2]->Ready(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(jobs[1]->Ready());  // the first waits to be taken: no second is decoded yet
-  const auto first = jobs[0]->Take();
-  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(jobs[3]->Ready());  // more than may wait for the pass is decoded already
+  const auto decoded = jobs[0]->Take();
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(decoded->PackageSize, static_cast<int64_t>(first.size()));
   std::string content;
-  EXPECT_EQ(Replayed(*first, &content).back(), "whole");
+  EXPECT_EQ(Replayed(*decoded, &content).back(), "whole");
   EXPECT_TRUE(content == contents[0]);
   EXPECT_EQ(jobs[0]->Take(), nullptr);  // taken once
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(jobs[3]->Ready());
 
-  ASSERT_TRUE(WaitUntil([&] { return jobs[1]->Ready(); }));
-  jobs[1]->Drop();  // the pass ended before it: the helper goes on
-  ASSERT_TRUE(WaitUntil([&] { return jobs[2]->Ready(); }));
-  Replayed(*jobs[2]->Take(), &content);
-  EXPECT_EQ(content, "third");
+  jobs[1]->Drop();  // the pass ended before it: what waits is less, and the helper goes on
+  ASSERT_TRUE(WaitUntil([&] { return jobs[3]->Ready(); }));
+  for (size_t i : {2u, 3u}) {
+    Replayed(*jobs[i]->Take(), &content);
+    EXPECT_TRUE(content == contents[i]) << i;
+  }
 }
 
 TEST(DecodeAheadTest, WhatTheHelperHasNotReachedIsLeftToThePass) {
@@ -155,7 +172,7 @@ TEST(DecodeAheadTest, WhatTheHelperHasNotReachedIsLeftToThePass) {
   reached->End();
   EXPECT_EQ(reached->Take(), nullptr);
 
-  const auto large = ahead.Add();  // more than a request keeps ahead: never kept whole
+  const auto large = ahead.Add();  // more than a request keeps ahead waits for the helper
   Fill(*large, std::string(8 * 1024 * 1024 + 1, 'x'));
   large->End();
   EXPECT_EQ(large->Take(), nullptr);

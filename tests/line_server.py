@@ -16,6 +16,9 @@ import signal
 import urllib.parse
 
 PIECE = 16 * 1024
+# A sleep wakes late at times: the line keeps up to this much of the time so lost as credit, so
+# that it carries its full rate; a line left idle for longer loses that time, as a real one does.
+SLACK = 0.005
 
 
 class Line:
@@ -28,7 +31,7 @@ class Line:
     async def carry(self, size):
         loop = asyncio.get_running_loop()
         now = loop.time()
-        self.free_at = max(now, self.free_at) + size / self.rate
+        self.free_at = max(now - SLACK, self.free_at) + size / self.rate
         await asyncio.sleep(self.free_at - now)
 
 
