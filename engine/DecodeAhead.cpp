@@ -48,10 +48,10 @@ std::shared_ptr<TDecodedPackage> RecordDecoding(TStream& package, const std::sto
       if (stop.stop_requested()) throw Abandoned{};
       decoded->Events.push_back({false, package.GetPosition()});
     });
-  } catch (const Abandoned&) {
-    return nullptr;
+  } catch (const EBZip2Error&) {
+    decoded->Error = std::current_exception();  // the package's own fault: the same every time
   } catch (...) {
-    decoded->Error = std::current_exception();
+    return nullptr;  // given up, or out of memory here: the pass decodes it itself
   }
   return decoded;
 }

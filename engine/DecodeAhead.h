@@ -34,7 +34,8 @@ struct TDecodedPackage {
 constexpr size_t kLargestDecodedAhead = 32 * 1024 * 1024;
 
 // Decodes package as DecompressInto would, and records what it does (all but PackageSize). None
-// when the content grows beyond kLargestDecodedAhead or stop is requested first.
+// when the content grows beyond kLargestDecodedAhead, stop is requested first, or anything but
+// the decoder fails.
 std::shared_ptr<TDecodedPackage> RecordDecoding(TStream& package, const std::stop_token& stop);
 // Does what decoded records on target, calling onStep(position) at each decoder step; whether the
 // stream ended, or the decoder's error.

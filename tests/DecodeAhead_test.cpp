@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <new>
 #include <thread>
 
 #include "engine/BZip2.h"
@@ -120,6 +121,15 @@ TEST(DecodeAheadTest, APackageTooLargeOrNoLongerWantedIsNotDecoded) {
   std::stop_source stopped;
   stopped.request_stop();
   EXPECT_EQ(decoded(Compress("x"), stopped.get_token()), nullptr);
+  // A failure that is not the package's own (here, of the memory) leaves it to the pass, which
+  // may well decode it.
+  struct TFailingStream : TBytesStream {
+    using TBytesStream::TBytesStream;
+    int32_t Read(void*, int32_t) override { throw std::bad_alloc(); }
+  };
+  const std::string package = Compress("x");
+  TFailingStream failing(package);
+  EXPECT_EQ(RecordDecoding(failing, {}), nullptr);
 }
 
 TEST(DecodeAheadTest, PackagesAreDecodedInOrderWhileLittleWaitsForThePass) {

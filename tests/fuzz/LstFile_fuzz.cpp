@@ -8,6 +8,7 @@
 
 #include "engine/LstFile.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "util/Exceptions.h"
 #include "util/Misc.h"
 
 namespace {
