@@ -1,9 +1,7 @@
-// Decompresses a package through TBZDecompressionStream in the extraction's 65536-byte reads and
+// Decompresses a package as the extraction does (DecompressInto: 65536-byte reads) and
 // writes the result to a file, as bzip2 -d does.
 #include <cstdio>
 #include <exception>
-#include <memory>
-#include <vector>
 
 #include "engine/BZip2.h"
 
@@ -15,10 +13,7 @@ int main(int argc, char** argv) {
   try {
     TFileStream package(argv[1], platform::FileMode::OpenReadDenyWrite);
     TFileStream target(argv[2], platform::FileMode::CreateExclusive);
-    auto stream = std::make_unique<TBZDecompressionStream>(&package);
-    std::vector<char> buffer(65536);
-    for (int32_t got; (got = stream->Read(buffer.data(), 65536)) > 0;)
-      target.WriteBuffer(buffer.data(), got);
+    DecompressInto(package, target, nullptr);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bzip2_bench: %s\n", e.what());
     return 1;

@@ -57,10 +57,7 @@ bool InstallDirectly(const std::string& baseDir, const std::string& baseUrl,
   {
     TFileStream package(target + ".bz2", platform::FileMode::OpenReadDenyWrite);
     TFileStream file(target, platform::FileMode::CreateExclusive);
-    TBZDecompressionStream stream(&package);
-    static char buffer[65536];
-    for (int32_t got; (got = stream.Read(buffer, sizeof buffer)) > 0;)
-      file.WriteBuffer(buffer, got);
+    DecompressInto(package, file, nullptr);
   }
   platform::RemoveFile(target + ".bz2");
   return DigestToHex(FileDigest(target)) == fields[1];

@@ -1,14 +1,12 @@
 #include "engine/BodyAhead.h"
 
-#include <algorithm>
 #include <condition_variable>
-#include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/http.h"
+#include "util/PieceQueue.h"
 
 namespace {
 
@@ -26,9 +24,7 @@ struct TBodyAhead::Shared {
   bool Ended = false;
   bool Dropped = false;
   std::shared_ptr<TDecodeAhead::Job> Decoding;  // none: the body is not decoded ahead
-  std::deque<std::vector<char>> Pieces;
-  size_t Offset = 0;  // into the first piece
-  size_t Buffered = 0;
+  TPieceQueue Buffered;
 
   void ReadBody(const std::string& url) {
     {
@@ -47,22 +43,17 @@ struct TBodyAhead::Shared {
     while (Opened) {
       {
         std::unique_lock hold(Lock);
-        Changed.wait(hold, [this] { return Dropped || Buffered < kAhead; });
+        Changed.wait(hold, [this] { return Dropped || Buffered.Size() < kAhead; });
         if (Dropped) return;
       }
       std::vector<char> piece(kRead);
       piece.resize(request.Read(piece.data(), kRead));
       // The decoding has the whole body before a reader of it sees its end.
-      if (Decoding && piece.empty()) Decoding->End();
-      if (Decoding && !piece.empty()) Decoding->Append(piece.data(), piece.size());
+      if (Decoding) piece.empty() ? Decoding->End() : Decoding->Append(piece);
       {
         const std::lock_guard hold(Lock);
-        if (piece.empty()) {
-          Ended = true;
-        } else {
-          Buffered += piece.size();
-          Pieces.push_back(std::move(piece));
-        }
+        Ended = piece.empty();
+        Buffered.Push(std::move(piece));
       }
       Changed.notify_all();
       if (Ended) return;
@@ -95,23 +86,11 @@ bool TBodyAhead::IsOpen() {
 uint32_t TBodyAhead::Read(void* buffer, uint32_t count) {
   Shared& s = *State;
   std::unique_lock hold(s.Lock);
-  s.Changed.wait(hold, [&] { return s.Buffered > 0 || s.Ended; });
-  const bool full = s.Buffered >= kAhead;
-  uint32_t done = 0;
-  while (done < count && !s.Pieces.empty()) {
-    const std::vector<char>& piece = s.Pieces.front();
-    const size_t n = std::min<size_t>(count - done, piece.size() - s.Offset);
-    std::memcpy(static_cast<char*>(buffer) + done, piece.data() + s.Offset, n);
-    done += static_cast<uint32_t>(n);
-    s.Offset += n;
-    s.Buffered -= n;
-    if (s.Offset == piece.size()) {
-      s.Pieces.pop_front();
-      s.Offset = 0;
-    }
-  }
+  s.Changed.wait(hold, [&] { return s.Buffered.Size() > 0 || s.Ended; });
+  const bool full = s.Buffered.Size() >= kAhead;
+  const auto done = static_cast<uint32_t>(s.Buffered.Pop(buffer, count));
   // The reader waits only on a full buffer: wake it when this read made room, not on every read.
-  const bool madeRoom = full && s.Buffered < kAhead;
+  const bool madeRoom = full && s.Buffered.Size() < kAhead;
   hold.unlock();
   if (madeRoom) s.Changed.notify_all();
   return done;

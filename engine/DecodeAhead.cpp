@@ -1,7 +1,5 @@
 #include "engine/DecodeAhead.h"
 
-#include <algorithm>
-#include <cstring>
 #include <deque>
 #include <utility>
 
@@ -89,22 +87,10 @@ class TDecodeAhead::Job::BodyStream : public TStream {
     const auto count = static_cast<size_t>(Count);
     std::unique_lock hold(Source.Shared->Lock);
     const bool ready = Source.Shared->Changed.wait(hold, Stop, [&] {
-      return Source.Now != Stage::Decoding || Source.Ended || Source.UnreadBytes >= count;
+      return Source.Now != Stage::Decoding || Source.Ended || Source.Unread.Size() >= count;
     });
     if (!ready || Source.Now != Stage::Decoding) throw Abandoned{};
-    size_t done = 0;
-    while (done < count && !Source.Unread.empty()) {
-      std::string& piece = Source.Unread.front();
-      const size_t n = std::min(count - done, piece.size());
-      std::memcpy(static_cast<char*>(Buffer) + done, piece.data(), n);
-      done += n;
-      if (n == piece.size()) {
-        Source.Unread.pop_front();
-      } else {
-        piece.erase(0, n);
-      }
-    }
-    Source.UnreadBytes -= done;
+    const size_t done = Source.Unread.Pop(Buffer, count);
     Position += static_cast<int64_t>(done);
     return static_cast<int32_t>(done);
   }
@@ -155,32 +141,32 @@ void TDecodeAhead::Work(const std::stop_token& stop) {
     }
     hold.lock();
     // The decoder may stop before the end of the package, whose size is known once it has ended.
-    hub.Changed.wait(hold, stop, [&] { return job->Ended || job->Now != Job::Stage::Decoding; });
+    if (decoded)
+      hub.Changed.wait(hold, stop, [&] { return job->Ended || job->Now != Job::Stage::Decoding; });
     if (job->Now == Job::Stage::Decoding) {
-      if (decoded && job->Ended) decoded->PackageSize = job->Size;
-      job->Result = job->Ended ? std::move(decoded) : nullptr;
-      job->Now = job->Result ? Job::Stage::Decoded : Job::Stage::Over;
-      if (job->Result) hub.DecodedBytes += job->Result->Content.size();
-      job->Unread.clear();
-      job->UnreadBytes = 0;
+      if (decoded && job->Ended) {
+        decoded->PackageSize = job->Size;
+        job->Result = std::move(decoded);
+        job->Now = Job::Stage::Decoded;
+        hub.DecodedBytes += job->Result->Content.size();
+        job->Unread.Clear();
+      } else {
+        job->Release();
+      }
     }
     hub.Changed.notify_all();
   }
 }
 
-void TDecodeAhead::Job::Append(const char* bytes, size_t count) {
+void TDecodeAhead::Job::Append(const std::vector<char>& piece) {
   {
     const std::lock_guard hold(Shared->Lock);
     if (Now == Stage::Over) return;
-    Size += static_cast<int64_t>(count);
-    if (UnreadBytes + count > kLargestBodyAhead) {
-      // A body that the helper is this far from reading is left to the pass.
-      Now = Stage::Over;
-      Unread.clear();
-      UnreadBytes = 0;
+    Size += static_cast<int64_t>(piece.size());
+    if (Unread.Size() + piece.size() > kLargestBodyAhead) {
+      Release();  // a body that the helper is this far from reading is left to the pass
     } else {
-      Unread.emplace_back(bytes, count);
-      UnreadBytes += count;
+      Unread.Push(piece);
     }
   }
   Shared->Changed.notify_all();
@@ -198,7 +184,6 @@ void TDecodeAhead::Job::Drop() {
   {
     const std::lock_guard hold(Shared->Lock);
     Release();
-    Result.reset();
   }
   Shared->Changed.notify_all();
 }
@@ -210,7 +195,6 @@ std::shared_ptr<const TDecodedPackage> TDecodeAhead::Job::Take() {
     Shared->Changed.wait(hold, [this] { return Now != Stage::Decoding; });
     if (Now == Stage::Decoded) result = Result;
     Release();
-    Result.reset();
   }
   Shared->Changed.notify_all();
   return result;
@@ -224,6 +208,6 @@ bool TDecodeAhead::Job::Ready() {
 void TDecodeAhead::Job::Release() {
   if (Now == Stage::Decoded) Shared->DecodedBytes -= Result->Content.size();
   Now = Stage::Over;
-  Unread.clear();
-  UnreadBytes = 0;
+  Unread.Clear();
+  Result.reset();
 }

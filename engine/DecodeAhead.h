@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "util/PieceQueue.h"
 #include "util/Stream.h"
 
 // What the extraction of a package does, worked out from its bytes: in order, each decoder step
@@ -69,7 +69,7 @@ class TDecodeAhead::Job {
   explicit Job(std::shared_ptr<Hub> hub) : Shared(std::move(hub)) {}
 
   // The body's reader: a piece of the body, and its end.
-  void Append(const char* bytes, size_t count);
+  void Append(const std::vector<char>& piece);
   void End();
   // No one will take it: the request was dropped or could not be opened.
   void Drop();
@@ -83,13 +83,12 @@ class TDecodeAhead::Job {
   friend class TDecodeAhead;
   class BodyStream;
   enum class Stage { Waiting, Decoding, Decoded, Over };
-  // Ends the job, under the hub's lock.
+  // Ends the job and lets its content go, under the hub's lock.
   void Release();
 
   std::shared_ptr<Hub> Shared;
   Stage Now = Stage::Waiting;
-  std::deque<std::string> Unread;  // the pieces of the body that the helper has not read yet
-  size_t UnreadBytes = 0;
+  TPieceQueue Unread;  // what the helper has not read of the body yet
   int64_t Size = 0;
   bool Ended = false;
   std::shared_ptr<const TDecodedPackage> Result;

@@ -292,7 +292,8 @@ bool GFilesThread::ExtractPackage(const std::string& packagePath, const std::str
 
 bool GFilesThread::DecompressStream(TStream& package, TStream& target) {
   SourceStream = &package;
-  GaugeValue = static_cast<int32_t>(package.GetSize());  // the low 32 bits, as the gauge takes
+  const int64_t size = package.GetSize();
+  GaugeValue = static_cast<int32_t>(size);  // the low 32 bits, as the gauge takes
   GaugeSel = 0;
   Synchronize(&GFilesThread::SetGaugeMax);
   auto finish = [this] {
@@ -307,7 +308,7 @@ bool GFilesThread::DecompressStream(TStream& package, TStream& target) {
     std::unique_ptr<TBodyAhead> download = std::move(LastDownload);
     const std::shared_ptr<const TDecodedPackage> decoded =
         download ? download->TakeDecoded() : nullptr;
-    if (decoded && decoded->PackageSize == package.GetSize()) {
+    if (decoded && decoded->PackageSize == size) {
       whole = ReplayDecoding(*decoded, target, [this, &package](int64_t position) {
         package.Seek(position, soBeginning);
         OnExtractProgress(this);

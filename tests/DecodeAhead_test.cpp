@@ -79,8 +79,10 @@ bool WaitUntil(const std::function<bool()>& holds) {
 }
 
 void Fill(TDecodeAhead::Job& job, const std::string& body) {
-  for (size_t at = 0; at < body.size(); at += 65536)
-    job.Append(body.data() + at, std::min<size_t>(65536, body.size() - at));
+  for (size_t at = 0; at < body.size(); at += 65536) {
+    const auto from = body.begin() + static_cast<std::ptrdiff_t>(at);
+    job.Append(std::vector<char>(from, from + std::min<std::ptrdiff_t>(65536, body.end() - from)));
+  }
 }
 
 TEST(DecodeAheadTest, AReplayDoesWhatDecodingInPlaceDoes) {
@@ -176,7 +178,7 @@ TEST(DecodeAheadTest, PackagesAreDecodedInOrderWhileLittleWaitsForThePass) {
 TEST(DecodeAheadTest, WhatTheHelperHasNotReachedIsLeftToThePass) {
   TDecodeAhead ahead;
   const auto waiting = ahead.Add();  // its body is still coming in: the helper waits for it
-  waiting->Append("BZh", 3);
+  waiting->Append({'B', 'Z', 'h'});
   const auto reached = ahead.Add();
   Fill(*reached, Compress("reached first by the pass"));
   reached->End();
