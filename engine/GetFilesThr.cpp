@@ -1,5 +1,6 @@
 #include "engine/GetFilesThr.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -162,8 +163,8 @@ bool GFilesThread::FetchList(const std::string& package) {
     if (!DownloadFile(url, package, true)) return false;
     try {
       const std::string bytes = ReadSignedList(package);
-      SignedRevision =
-          CheckListSignature(ListKey, signature, bytes.data(), bytes.size(), KnownRevision);
+      SignedRevision = CheckListSignature(ListKey, signature, bytes.data(), bytes.size(),
+                                          std::max(KnownRevision, MinRevision));
       return true;
     } catch (const ESignatureError&) {
       platform::RemoveFile(package);

@@ -62,6 +62,9 @@ class GFilesThread : public TObject {
   TStream* SourceStream = nullptr;
   // The public key (base64) that signs the lists this launcher accepts; empty: any list.
   std::string ListKey;
+  // The lowest revision of a signed list this launcher accepts, whatever KnownRevision says: a
+  // player with no stored revision cannot be handed an older release.
+  int32_t MinRevision = 0;
   // Writes the hosts file (WriteHostsFile); the tests put a refusal in its place.
   std::function<void(const std::string& path, const std::string& content,
                      const std::function<void()>& opened)>

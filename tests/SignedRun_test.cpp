@@ -119,4 +119,42 @@ TEST_F(SignedRunTest, ARefusedListChangesNothing) {
   EXPECT_EQ(fs::exists(HostsPath) ? ReadFileBytes(HostsPath) : "", hosts);
 }
 
+// A launcher built with a revision floor takes no signed list below it, even where no revision
+// is stored (a new player, another account, a cleared registry value), and the stored revision
+// still counts when it is the higher of the two.
+TEST_F(SignedRunTest, TheRevisionFloorHoldsWhateverIsStored) {
+  const struct {
+    int32_t floor, known, list;
+    bool accepted;
+  } cases[] = {
+      {6, -1, 5, false}, {6, -1, 6, true}, {6, -1, 7, true},
+      {5, 7, 6, false},  {0, -1, 0, true}, {2147483647, -1, 2147483646, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = "floor " + std::to_string(c.floor) + ", stored " +
+                             std::to_string(c.known) + ", list " + std::to_string(c.list);
+    Install("data/a.dat", "stale");
+    const std::string package = ListPackage(c.list, false);
+    Serve(package, TestSignature("list", package, ListTrustedComment(c.list, 1800000000)));
+    Worker.MinRevision = c.floor;
+    Worker.KnownRevision = c.known;
+    Worker.Execute();
+    const Events events = Window.Take();
+    if (c.accepted) {
+      EXPECT_EQ(LastEvents(events, 3), (Events{"revision " + std::to_string(c.list),
+                                               "status All the files have been updated", "show"}))
+          << what;
+      EXPECT_EQ(ReadFileBytes(Installed("data/a.dat")), "new") << what;
+    } else {
+      // Refused at the list: nothing of it is read, so no file is even checked.
+      EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"})) << what;
+      for (const std::string& e : events)
+        EXPECT_EQ(e.find("Checking"), std::string::npos) << what << ": " << e;
+      EXPECT_EQ(ReadFileBytes(Installed("data/a.dat")), "stale") << what;
+      EXPECT_EQ(Worker.KnownRevision, c.known) << what;
+    }
+    EXPECT_FALSE(fs::exists(Installed("files.lst"))) << what;
+  }
+}
+
 }  // namespace

@@ -80,6 +80,7 @@ void TFMain::StartRun(bool fullCheck) {
   auto worker = std::make_unique<GFilesThread>(*this, Hand);
   worker->BaseUrl = PatchUrl;
   worker->ListKey = ListKey;
+  worker->MinRevision = MinRevision;
   worker->FullCheck = fullCheck;
   worker->BackupFlag = BackupEnabled;
   worker->KnownRevision = InstalledRevision;
