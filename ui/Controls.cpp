@@ -3,6 +3,7 @@
 #include <uxtheme.h>
 #include <windowsx.h>
 
+#include "platform/system_library.h"
 #include "ui/Forms.h"
 
 namespace {
@@ -17,6 +18,13 @@ void DrawCaption(HDC dc, RECT area, const std::string& text, COLORREF colour, HF
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area,
             format | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, old);
+}
+
+// Draws the control in the plain style, whose colours it takes (themed lists ignore them).
+void DropVisualStyle(HWND window) {
+  static const auto setWindowTheme =
+      platform::SystemFunction<decltype(SetWindowTheme)>("uxtheme.dll", "SetWindowTheme");
+  setWindowTheme(window, L"", L"");
 }
 
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -366,7 +374,7 @@ TComboBox::TComboBox(TForm& owner, int left, int top, int width, int height,
   // The height of a combo box window includes its drop-down list.
   Height = height + 13 * static_cast<int>(items.size()) + 4;
   CreateHandle("COMBOBOX", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
-  SetWindowTheme(Wnd, L"", L"");  // themed lists ignore the colours
+  DropVisualStyle(Wnd);
   SendMessageA(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (const char* item : items) SendMessageA(Wnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   SendMessageA(Wnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 13);
@@ -383,7 +391,7 @@ TCheckBox::TCheckBox(TForm& owner, int left, int top, int width, int height, con
                      HFONT font)
     : TColouredControl(owner, left, top, width, height, RGB(34, 53, 83), RGB(202, 202, 202)) {
   CreateHandle("BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, caption);
-  SetWindowTheme(Wnd, L"", L"");
+  DropVisualStyle(Wnd);
   SendMessageA(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 

@@ -5,8 +5,18 @@
 #include <memory>
 
 #include "engine/HostsFile.h"
+#include "platform/system_library.h"
 #include "ui/Frm2.h"
 #include "ui/UnitMain.h"
+
+extern "C" int WinMainCRTStartup();
+
+// The program's entry point, ahead of the C runtime's own: before anything can load a DLL, the
+// process takes DLLs from the system folder only, in the launcher and in its elevated copy alike.
+extern "C" int GlintpostStart() {
+  if (!platform::LoadLibrariesFromSystemFolderOnly()) ExitProcess(GetLastError());
+  return WinMainCRTStartup();
+}
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   // Started with administrator rights by a launcher that may not write the hosts file.

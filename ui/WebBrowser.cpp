@@ -4,9 +4,11 @@
 #include <exdispid.h>
 #include <ocidl.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 #include "ui/Forms.h"
 #include "util/Exceptions.h"
+#include "util/NewsNavigation.h"
 
 namespace {
 
@@ -27,6 +29,49 @@ void AskForStandardsMode() {
   RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
                  sizeof mode);
   RegCloseKey(key);
+}
+
+void OpenInDefaultBrowser(const std::string& url) {
+  ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// An event's argument by its place in the event's declaration (DISPPARAMS hold them backwards);
+// none when the event came with fewer.
+VARIANT* Argument(DISPPARAMS* params, UINT place) {
+  if (!params || place >= params->cArgs) return nullptr;
+  return &params->rgvarg[params->cArgs - 1 - place];
+}
+
+// A URL argument (a string, or a reference to a variant holding one) in UTF-8; empty if none.
+std::string Url(const VARIANT* argument) {
+  if (argument && V_VT(argument) == (VT_BYREF | VT_VARIANT)) argument = V_VARIANTREF(argument);
+  if (!argument || V_VT(argument) != VT_BSTR || !V_BSTR(argument)) return "";
+  const BSTR text = V_BSTR(argument);
+  const int length = static_cast<int>(SysStringLen(text));
+  std::string url(static_cast<size_t>(
+                      WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr)),
+                  '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, url.data(), static_cast<int>(url.size()), nullptr,
+                      nullptr);
+  return url;
+}
+
+// The frame an event names (the control itself for its top frame), or none.
+IDispatch* Frame(const VARIANT* argument) {
+  return argument && V_VT(argument) == VT_DISPATCH ? V_DISPATCH(argument) : nullptr;
+}
+
+// Whether two interface pointers lead to the same object.
+bool SameObject(IUnknown* one, IUnknown* other) {
+  if (!one || !other) return false;
+  IUnknown* first = nullptr;
+  IUnknown* second = nullptr;
+  one->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&first));
+  other->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&second));
+  const bool same = first && first == second;
+  if (first) first->Release();
+  if (second) second->Release();
+  return same;
 }
 
 }  // namespace
@@ -126,16 +171,78 @@ class TWebBrowser::Site final : public IOleClientSite,
   }
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+  // The page is plain HTTP and unsigned: a navigation that leaves its server, whether a link, a
+  // script or a new window, is cancelled, and an http or https one goes to the default browser.
+  STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                       UINT*) override {
-    if (member != DISPID_NAVIGATECOMPLETE2) return DISP_E_MEMBERNOTFOUND;
-    if (Owner.OnNavigateComplete2) Guarded([this] { Owner.OnNavigateComplete2(&Owner); });
-    return S_OK;
+    switch (member) {
+      case DISPID_BEFORENAVIGATE2:  // (frame, URL, flags, target, post data, headers, cancel)
+        return BeforeNavigate(Frame(Argument(params, 0)), Url(Argument(params, 1)),
+                              Argument(params, 6));
+      case DISPID_NEWWINDOW3:  // (new window, cancel, flags, referring URL, URL)
+        return NewWindow(Url(Argument(params, 4)), Argument(params, 1));
+      case DISPID_NAVIGATECOMPLETE2:  // (frame, URL)
+        return Arrived(Frame(Argument(params, 0)), Url(Argument(params, 1)));
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
   }
 
   void Detach() { Window = nullptr; }
 
  private:
+  // A navigation of frame to url goes ahead only when it stays on the news server; else it is
+  // cancelled and, when it is http or https and of the top frame, handed to the default browser.
+  HRESULT BeforeNavigate(IDispatch* frame, const std::string& url, VARIANT* cancel) {
+    if (!cancel || V_VT(cancel) != (VT_BYREF | VT_BOOL)) return E_INVALIDARG;
+    const NewsNavigation where = RouteNewsNavigation(url, Owner.Home);
+    if (where == NewsNavigation::Show || where == NewsNavigation::Blank) return S_OK;
+    *V_BOOLREF(cancel) = VARIANT_TRUE;
+    if (where == NewsNavigation::OpenInBrowser && SameObject(frame, Owner.Browser))
+      OpenOutside(url);
+    return S_OK;
+  }
+
+  // No new window is made: a page of any server (the news server's too) goes to the default
+  // browser instead.
+  HRESULT NewWindow(const std::string& url, VARIANT* cancel) {
+    if (!cancel || V_VT(cancel) != (VT_BYREF | VT_BOOL)) return E_INVALIDARG;
+    *V_BOOLREF(cancel) = VARIANT_TRUE;
+    const NewsNavigation where = RouteNewsNavigation(url, Owner.Home);
+    if (where == NewsNavigation::Show || where == NewsNavigation::OpenInBrowser) OpenOutside(url);
+    return S_OK;
+  }
+
+  // A page arrived in frame: a page of the news server reveals the view; any other (a redirect
+  // that left the server) is replaced by the empty page at once and, in the top frame, handed to
+  // the default browser when it is http or https.
+  HRESULT Arrived(IDispatch* frame, const std::string& url) {
+    const NewsNavigation where = RouteNewsNavigation(url, Owner.Home);
+    if (where == NewsNavigation::Show) {
+      if (Owner.OnNavigateComplete2) Guarded([this] { Owner.OnNavigateComplete2(&Owner); });
+      return S_OK;
+    }
+    if (where == NewsNavigation::Blank) return S_OK;
+    IWebBrowser2* page = nullptr;
+    if (frame &&
+        SUCCEEDED(frame->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&page)))) {
+      page->Stop();
+      BSTR blank = SysAllocString(L"about:blank");
+      VARIANT empty;
+      VariantInit(&empty);
+      page->Navigate(blank, &empty, &empty, &empty, &empty);
+      SysFreeString(blank);
+      page->Release();
+    }
+    if (where == NewsNavigation::OpenInBrowser && SameObject(frame, Owner.Browser))
+      OpenOutside(url);
+    return S_OK;
+  }
+
+  void OpenOutside(const std::string& url) {
+    if (Owner.OpenInBrowser) Guarded([&] { Owner.OpenInBrowser(url); });
+  }
+
   HWND Window;
   TWebBrowser& Owner;
   ULONG References = 1;
@@ -146,6 +253,7 @@ TWebBrowser::TWebBrowser(TForm& owner, const TControl& parent, int left, int top
                          int height)
     : TControl(owner, left, top, width, height, parent.Handle()) {
   CreateHandle(ControlClass("TWebBrowser"), WS_VISIBLE | WS_CLIPCHILDREN);
+  OpenInBrowser = OpenInDefaultBrowser;
   AskForStandardsMode();
   Host = new Site(Wnd, *this);
 }
@@ -196,6 +304,7 @@ TWebBrowser::~TWebBrowser() {
 void TWebBrowser::Navigate(const std::string& url) {
   Embed();
   if (!Browser) return;
+  Home = url;
   const int length = MultiByteToWideChar(CP_ACP, 0, url.c_str(), -1, nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, url.c_str(), -1, wide.data(), length);
@@ -208,3 +317,4 @@ void TWebBrowser::Navigate(const std::string& url) {
 }
 
 IDispatch* TWebBrowser::Events() const { return static_cast<IDispatch*>(Host); }
+IDispatch* TWebBrowser::Control() const { return Browser; }

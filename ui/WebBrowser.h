@@ -4,6 +4,7 @@
 
 #include <oaidl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,16 +24,22 @@ class TWebBrowser : public TControl {
 
   // Starts loading url, loading the browser object first if need be (a timer can fire inside an
   // error box before the window is painted); raises when the control does not take the request.
+  // From then on the control shows pages of url's server alone (RouteNewsNavigation).
   void Navigate(const std::string& url);
-  // Fired when the control reports a completed navigation.
+  // Fired when the control reports a completed navigation to a page of that server.
   TNotifyEvent OnNavigateComplete2;
+  // Hands an http or https URL to the player's default browser (tests record it instead).
+  std::function<void(const std::string& url)> OpenInBrowser;
   // Where the control's events arrive (DWebBrowserEvents2).
   IDispatch* Events() const;
+  // The control itself, as its events name the top frame; none before it is loaded.
+  IDispatch* Control() const;
 
  private:
   class Site;
   Site* Host = nullptr;  // reference-counted; released in the destructor
   IWebBrowser2* Browser = nullptr;
+  std::string Home;  // the URL whose server the control shows
   IOleObject* Object = nullptr;
   DWORD Cookie = 0;
 };
