@@ -45,6 +45,22 @@ struct ClosedAtExit {
   ~ClosedAtExit() { Ahead.Clear(); }
 };
 
+// The launcher's own files, which no listed path may take: the program's name as it runs and as
+// the list's self entry gives it.
+TOwnFiles OwnFilesOf(const std::string& selfEntry, int32_t backupFlag) {
+  TOwnFiles own;
+  const std::string program = platform::ProgramPath();
+  own.Programs.push_back(program.substr(program.find_last_of("\\/") + 1));
+  const TStringList self = SplitFields(selfEntry, "|");
+  if (selfEntry != "FAIL" && self.Count() > 2) own.Programs.push_back(self[2]);
+  own.Backups = backupFlag == 1;
+  return own;
+}
+
+bool IsInstallablePath(const std::string& path, const TOwnFiles& own) {
+  return IsPlainRelativePath(path) && OwnFileClash(path, own).empty();
+}
+
 // The body at url when it can be fetched and holds at most kLargestListSignature bytes; empty
 // otherwise, which no signature is.
 std::string FetchSignature(const std::string& url) {
@@ -335,9 +351,10 @@ void GFilesThread::OnExtractProgress(TObject*) {
 // short is left to the pass, which fails on it when it gets there.
 std::vector<std::string> GFilesThread::FilesToDigest(const TStringList& section) const {
   std::vector<std::string> paths(static_cast<size_t>(section.Count()));
+  const TOwnFiles own = OwnFilesOf(SelfEntry, BackupFlag);
   for (int i = 0; i < section.Count(); ++i) {
     const TStringList fields = SplitFields(section[i], "|");
-    if (fields.Count() > 2 && IsPlainRelativePath(fields[2]))
+    if (fields.Count() > 2 && IsInstallablePath(fields[2], own))
       paths[static_cast<size_t>(i)] = BaseDir + fields[2];
   }
   return paths;
@@ -351,6 +368,7 @@ void GFilesThread::CheckFiles(const TStringList& section) {
   GaugeValue = section.Count() - 1;
   Synchronize(&GFilesThread::SetGaugeMax);
   TDigestAhead digests(FilesToDigest(section));
+  const TOwnFiles own = OwnFilesOf(SelfEntry, BackupFlag);
   for (int i = 0; i < section.Count(); ++i) {
     GaugeValue = i;
     Synchronize(&GFilesThread::ShowTotalProgress);
@@ -358,7 +376,7 @@ void GFilesThread::CheckFiles(const TStringList& section) {
     const std::string& path = fields[2];
     StatusText = "Checking " + path;
     Synchronize(&GFilesThread::ShowStatus);
-    if (!IsPlainRelativePath(path)) continue;
+    if (!IsInstallablePath(path, own)) continue;
     const std::string full = BaseDir + path;
     if (!platform::FileExists(full) ||
         DigestToHex(digests.Take(static_cast<size_t>(i))) != fields[1]) {

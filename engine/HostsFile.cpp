@@ -1,5 +1,9 @@
 #include "engine/HostsFile.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "engine/HostAddress.h"
 #include "platform/elevation.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -27,6 +31,44 @@ void WriteAll(platform::File& out, const std::string& content, const std::string
 
 const char kHex[] = "0123456789abcdef";
 
+// The fields of a hosts line between blanks and tabs, up to a "#", which begins a comment: the
+// address, then the host names.
+std::vector<std::string_view> HostsFields(std::string_view line) {
+  line = line.substr(0, line.find('#'));
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;
+       (start = line.find_first_not_of(" \t", start)) != std::string_view::npos;) {
+    const size_t end = line.find_first_of(" \t", start);
+    fields.push_back(line.substr(start, end - start));
+    start = end;
+  }
+  return fields;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// Whether one of the line's host names is host, in any case.
+bool NamesHost(const std::vector<std::string_view>& fields, const std::string& host) {
+  return std::any_of(fields.begin() + (fields.empty() ? 0 : 1), fields.end(),
+                     [&](std::string_view name) { return EqualIgnoringAsciiCase(name, host); });
+}
+
+// An entry must map a host name to an address: anything else could write what it likes into the
+// hosts file (another line, a comment, a second name).
+void CheckHostsEntry(const std::string& entry, const std::string& ip, const std::string& host) {
+  if (!IsIPv4Address(ip) && !IsIPv6Address(ip))
+    throw EConvertError("The host entry \"" + entry + "\" gives no IPv4 or IPv6 address");
+  if (!IsHostName(host))
+    throw EConvertError(
+        "The host entry \"" + entry +
+        "\" gives no host name (up to 253 letters, digits, \"-\", \"_\" and \".\")");
+}
+
 }  // namespace
 
 bool HostsFilePath(std::string& path) {
@@ -51,10 +93,12 @@ std::string MergeHosts(std::vector<std::string> lines, const TStringList& entrie
     const TStringList fields = SplitFields(entry, "|");
     const std::string& host = fields[0];
     const std::string& ip = fields[1];
+    CheckHostsEntry(entry, ip, host);
     enum { None, Keep, Add } decision = None;
     for (std::string& line : lines) {
-      if (FindText(1, line, host) == 0 || line[0] == '#') continue;
-      if (FindText(1, line, ip + "\t") > 0 || FindText(1, line, ip + " ") > 0) {
+      const std::vector<std::string_view> lineFields = HostsFields(line);
+      if (!NamesHost(lineFields, host)) continue;
+      if (lineFields[0] == ip) {
         decision = Keep;
       } else {
         line = "#" + line;

@@ -18,7 +18,10 @@ bool HostsFilePath(std::string& path);
 // The file's lines, trimmed. Raises EInOutError.
 std::vector<std::string> ReadHostsLines(const std::string& path);
 // The hosts file's new content with the list's entries merged into its lines; empty when every
-// entry is in place already. Raises EStringListError for an entry without two fields.
+// entry is in place already. A line is in place for an entry when its address field is the
+// entry's address and one of its host-name fields the entry's host name (in any case). Raises
+// EStringListError for an entry without two fields, EConvertError for one whose address is no
+// IPv4 or IPv6 address or whose host name is none (IsHostName).
 std::string MergeHosts(std::vector<std::string> lines, const TStringList& entries);
 // Puts content in place of the hosts file at path. Calls opened once the new content can be
 // written. Raises EAccessDenied when the system refuses it for lack of rights, EInOutError for

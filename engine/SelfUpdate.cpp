@@ -12,7 +12,7 @@ void GFilesThread::CheckSelfUpdate(const std::string& entry) {
   const TStringList fields = SplitFields(entry, "|");
   const std::string& name = fields[2];
   const std::string& digest = fields[1];
-  if (!IsPlainFileName(name)) {
+  if (!IsPlainFileName(name) || !IsPlainRelativePath(name) || !OwnFileClash(name, {}).empty()) {
     StatusText = "Update Failed";
     Synchronize(&GFilesThread::ShowStatus);
     return;

@@ -11,6 +11,7 @@
 #endif
 
 #include "engine/GetFilesThr.h"
+#include "engine/HostAddress.h"
 #include "engine/HostsFile.h"
 #include "platform/process.h"
 #include "tests/RecordingWindow.h"
@@ -90,8 +91,34 @@ TEST_F(HostsTest, MergesEntriesIntoTheHostsFile) {
        "192.0.2.10 login\r\n#10.0.0.9 login\r\n" + kBlockStart + "192.0.2.10\tlogin\r\n" +
            kBlockEnd},
       {"wrong then right", "10.0.0.9 login\n192.0.2.10 login\n", Entries({"192.0.2.10|login"}), ""},
-      {"part of a longer name, address as a prefix", "110.0.0.1 mygame\n",
-       Entries({"10.0.0.1|game"}), ""},
+      {"a longer name ending in the host's", "10.0.0.1 mylogin.example.com\n",
+       Entries({"192.0.2.10|login.example.com"}),
+       "10.0.0.1 mylogin.example.com\r\n" + kBlockStart + "192.0.2.10\tlogin.example.com\r\n" +
+           kBlockEnd},
+      {"a longer name beginning with the host's", "10.0.0.2 login.example.com.evil\n",
+       Entries({"192.0.2.10|login.example.com"}),
+       "10.0.0.2 login.example.com.evil\r\n" + kBlockStart + "192.0.2.10\tlogin.example.com\r\n" +
+           kBlockEnd},
+      {"an address ending in the entry's", "11.2.3.4 login.example.com\n",
+       Entries({"1.2.3.4|login.example.com"}),
+       "#11.2.3.4 login.example.com\r\n" + kBlockStart + "1.2.3.4\tlogin.example.com\r\n" +
+           kBlockEnd},
+      {"an address beginning with the entry's", "1.2.3.4x login\n", Entries({"1.2.3.4|login"}),
+       "#1.2.3.4x login\r\n" + kBlockStart + "1.2.3.4\tlogin\r\n" + kBlockEnd},
+      {"the name in another case", "192.0.2.10 LOGIN.Example.com\n",
+       Entries({"192.0.2.10|login.example.COM"}), ""},
+      {"the name among others", "192.0.2.10\tchat \t login\tworld\n", Entries({"192.0.2.10|login"}),
+       ""},
+      {"the name in a comment after the names", "192.0.2.10 chat # login\n",
+       Entries({"192.0.2.10|login"}),
+       "192.0.2.10 chat # login\r\n" + kBlockStart + "192.0.2.10\tlogin\r\n" + kBlockEnd},
+      {"a comment right after the name", "10.0.0.9 login#old\n", Entries({"192.0.2.10|login"}),
+       "#10.0.0.9 login#old\r\n" + kBlockStart + "192.0.2.10\tlogin\r\n" + kBlockEnd},
+      {"the name in the address field", "login 192.0.2.10\n", Entries({"192.0.2.10|login"}),
+       "login 192.0.2.10\r\n" + kBlockStart + "192.0.2.10\tlogin\r\n" + kBlockEnd},
+      {"an IPv6 address", "::1 login\n", Entries({"::1|login"}), ""},
+      {"another spelling of the address", "0::1 login\n", Entries({"::1|login"}),
+       "#0::1 login\r\n" + kBlockStart + "::1\tlogin\r\n" + kBlockEnd},
       {"only the entries that need it", "192.0.2.10 a\n",
        Entries({"192.0.2.10|a", "x|192.0.2.11|b"}),
        "192.0.2.10 a\r\n" + kBlockStart + "192.0.2.11\tb\r\n" + kBlockEnd},
@@ -139,19 +166,20 @@ TEST_F(HostsTest, AFailedWriteOrSwapLeavesTheOldFileWhole) {
   ExpectOnlyTheHostsFileAdded();
 }
 
-TEST_F(HostsTest, ASecondMergeWritesNothingUnlessOneNameHoldsAnother) {
-  WriteFileBytes(Etc + "hosts", "");
-  Worker.ApplyHosts(Entries({"192.0.2.10|login", "192.0.2.11|world"}));
-  const std::string once = ReadFileBytes(Etc + "hosts");
-  Worker.ApplyHosts(Entries({"192.0.2.10|login", "192.0.2.11|world"}));
-  EXPECT_EQ(ReadFileBytes(Etc + "hosts"), once);
-
-  WriteFileBytes(Etc + "hosts", "");
-  Worker.ApplyHosts(Entries({"10.0.0.1|game", "10.0.0.2|mygame"}));
-  Worker.ApplyHosts(Entries({"10.0.0.1|game", "10.0.0.2|mygame"}));
-  EXPECT_EQ(ReadFileBytes(Etc + "hosts"), kBlockStart + "10.0.0.1\tgame\r\n#10.0.0.2\tmygame\r\n" +
-                                              kBlockEnd + kBlockStart +
-                                              "10.0.0.1\tgame\r\n10.0.0.2\tmygame\r\n" + kBlockEnd);
+TEST_F(HostsTest, ASecondMergeWritesNothingEvenWhenOneNameHoldsAnother) {
+  for (const TStringList& entries : {Entries({"192.0.2.10|login", "192.0.2.11|world"}),
+                                     Entries({"10.0.0.1|game", "10.0.0.2|mygame"}),
+                                     Entries({"10.0.0.1|game.example", "10.0.0.2|game"})}) {
+    WriteFileBytes(Etc + "hosts", "");
+    Worker.ApplyHosts(entries);
+    const std::string once = ReadFileBytes(Etc + "hosts");
+    EXPECT_EQ(once, kBlockStart + entries[0].substr(0, entries[0].find('|')) + "\t" +
+                        entries[0].substr(entries[0].find('|') + 1) + "\r\n" +
+                        entries[1].substr(0, entries[1].find('|')) + "\t" +
+                        entries[1].substr(entries[1].find('|') + 1) + "\r\n" + kBlockEnd);
+    Worker.ApplyHosts(entries);
+    EXPECT_EQ(ReadFileBytes(Etc + "hosts"), once) << entries[1];
+  }
 }
 
 TEST_F(HostsTest, PrefersHostsMsn) {
@@ -172,6 +200,142 @@ TEST_F(HostsTest, FailuresLeaveTheFileAsItWas) {
   EXPECT_THROW(Worker.ApplyHosts(Entries({"192.0.2.10|a"})), EInOutError);
 }
 
+// An entry must be an address and a host name and nothing else: the list is not to write lines of
+// its own making into the hosts file. The run and the copy with administrator rights both refuse.
+TEST_F(HostsTest, AnEntryThatIsNoAddressAndHostNameEndsTheMergeBeforeAnythingIsWritten) {
+  const std::string before = "127.0.0.1 localhost\n10.0.0.9 login\n";
+  const std::string longest(253, 'a');
+  for (const std::string& bad : {
+           std::string("1.2.3|login"),
+           std::string("256.0.0.1|login"),
+           std::string("01.2.3.4|login"),
+           std::string("1.2.3.4 |login"),
+           std::string("1.2.3.4\t1.2.3.5|login"),
+           std::string("fe80::1%1|login"),
+           std::string("1::2::3|login"),
+           std::string("login|1.2.3.4"),
+           std::string("192.0.2.10|log in"),
+           std::string("192.0.2.10|login#x"),
+           std::string("192.0.2.10|login\r\n1.2.3.4 other"),
+           std::string("192.0.2.10|caf\xc3\xa9"),
+           std::string("192.0.2.10|a*"),
+           "192.0.2.10|" + longest + "a",
+       }) {
+    WriteFileBytes(Etc + "hosts", before);
+    const TStringList entries = Entries({"192.0.2.11|fine", bad.c_str()});
+    EXPECT_THROW(Worker.ApplyHosts(entries), EConvertError) << bad;
+    EXPECT_EQ(MergeHostsCommand(EncodeHostsEntries(entries)), 1) << bad;
+    EXPECT_EQ(ReadFileBytes(Etc + "hosts"), before) << bad;
+  }
+  EXPECT_EQ(Window.Take(), Events{});
+  ExpectOnlyTheHostsFileAdded();
+
+  // What is allowed at the edges, merged by the copy with administrator rights as by the run.
+  const TStringList good =
+      Entries({"0.0.0.0|A-b_c.d", "::ffff:192.0.2.1|six", ("2001:DB8::1|" + longest).c_str()});
+  const std::string merged = "127.0.0.1 localhost\r\n#10.0.0.9 login\r\n" + kBlockStart +
+                             "0.0.0.0\tA-b_c.d\r\n::ffff:192.0.2.1\tsix\r\n2001:DB8::1\t" +
+                             longest + "\r\n192.0.2.10\tlogin\r\n" + kBlockEnd;
+  TStringList withLogin = good;
+  withLogin.Add("192.0.2.10|login");
+  WriteFileBytes(Etc + "hosts", before);
+  EXPECT_EQ(MergeHostsCommand(EncodeHostsEntries(withLogin)), 0);
+  EXPECT_EQ(ReadFileBytes(Etc + "hosts"), merged);
+  WriteFileBytes(Etc + "hosts", before);
+  Worker.ApplyHosts(withLogin);
+  EXPECT_EQ(ReadFileBytes(Etc + "hosts"), merged);
+}
+
+TEST(HostAddress, IPv4IsADottedQuadOfDecimalNumbersUpTo255) {
+  const struct {
+    const char* text;
+    bool address;
+  } cases[] = {
+      {"0.0.0.0", true},     {"192.0.2.10", true},  {"255.255.255.255", true},
+      {"1.2.3", false},      {"1.2.3.4.5", false},  {"1.2.3.4.", false},
+      {".1.2.3", false},     {"1..2.3", false},     {"256.1.1.1", false},
+      {"1.2.3.1000", false}, {"01.2.3.4", false},   {"1.2.3.00", false},
+      {"0x1.2.3.4", false},  {"+1.2.3.4", false},   {" 1.2.3.4", false},
+      {"1.2.3.4 ", false},   {"1.2.3.4/24", false}, {"", false},
+      {"::1", false},        {"1.2.3.a", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsIPv4Address(c.text), c.address) << c.text;
+}
+
+TEST(HostAddress, IPv6TakesItsTextFormsWithoutAZone) {
+  const struct {
+    const char* text;
+    bool address;
+  } cases[] = {
+      {"::", true},
+      {"::1", true},
+      {"1::", true},
+      {"1:2:3:4:5:6:7:8", true},
+      {"2001:DB8:0:0:8:800:200C:417A", true},
+      {"2001:db8::8:800:200c:417a", true},
+      {"1:2:3:4:5:6:7::", true},
+      {"::2:3:4:5:6:7:8", true},
+      {"0000:0:00:000:0:0:0:1", true},
+      {"::ffff:192.0.2.1", true},
+      {"::192.0.2.1", true},
+      {"1:2:3:4:5:6:192.0.2.1", true},
+      {"1:2:3:4:5::192.0.2.1", true},
+      {"", false},
+      {":", false},
+      {":::", false},
+      {"1:2:3:4:5:6:7", false},
+      {"1:2:3:4:5:6:7:8:9", false},
+      {"1:2:3:4:5:6:7:8::", false},
+      {"::1:2:3:4:5:6:7:8", false},
+      {"1:2:3:4::5:6:7:8", false},
+      {"1::2::3", false},
+      {"1:::2", false},
+      {":1::", false},
+      {"::1:", false},
+      {"1:2:3:4:5:6:7:", false},
+      {"12345::", false},
+      {"g::", false},
+      {"fe80::1%eth0", false},
+      {"fe80::1%1", false},
+      {"[::1]", false},
+      {"::1.2.3", false},
+      {"::1.2.3.04", false},
+      {"::256.1.1.1", false},
+      {"1:2:3:4:5:6:7:192.0.2.1", false},
+      {"192.0.2.1::", false},
+      {"::192.0.2.1:1", false},
+      {"::1 ", false},
+      {"192.0.2.1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsIPv6Address(c.text), c.address) << c.text;
+}
+
+TEST(HostAddress, AHostNameIsUpTo253LettersDigitsHyphensUnderscoresAndDots) {
+  const struct {
+    std::string text;
+    bool name;
+  } cases[] = {
+      {"login", true},
+      {"Login.Example-1.com", true},
+      {"_srv.a", true},
+      {"a..b", true},
+      {std::string(253, 'x'), true},
+      {"", false},
+      {std::string(254, 'x'), false},
+      {"a b", false},
+      {"a\tb", false},
+      {"a#b", false},
+      {"a|b", false},
+      {"a*", false},
+      {"caf\xc3\xa9", false},
+      {"a/b", false},
+      {"a:b", false},
+      {"a\rb", false},
+      {"a%b", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsHostName(c.text), c.name) << c.text;
+}
+
 TEST_F(HostsTest, ARefusedWriteRunsTheMergeWithAdministratorRightsWhenThePlayerAgrees) {
   const std::string before = "127.0.0.1 localhost\r\n10.0.0.9 loginhost\r\n";
   WriteFileBytes(Etc + "hosts", before);
@@ -188,7 +352,7 @@ TEST_F(HostsTest, ARefusedWriteRunsTheMergeWithAdministratorRightsWhenThePlayerA
     if (agrees) MergeHostsFile(decoded);
     return agrees;
   };
-  const TStringList entries = Entries({"192.0.2.10|loginhost", "192.0.2.11|chat host"});
+  const TStringList entries = Entries({"192.0.2.10|loginhost", "192.0.2.11|chat.host"});
 
   EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);  // the player declines
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), before);
@@ -197,10 +361,10 @@ TEST_F(HostsTest, ARefusedWriteRunsTheMergeWithAdministratorRightsWhenThePlayerA
   agrees = true;
   handed.clear();
   Worker.ApplyHosts(entries);
-  EXPECT_EQ(handed, (std::vector<std::string>{"192.0.2.10|loginhost", "192.0.2.11|chat host"}));
+  EXPECT_EQ(handed, (std::vector<std::string>{"192.0.2.10|loginhost", "192.0.2.11|chat.host"}));
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), "127.0.0.1 localhost\r\n#10.0.0.9 loginhost\r\n" +
                                               kBlockStart + "192.0.2.10\tloginhost\r\n" +
-                                              "192.0.2.11\tchat host\r\n" + kBlockEnd);
+                                              "192.0.2.11\tchat.host\r\n" + kBlockEnd);
   EXPECT_EQ(Window.Take(), kWritten);
 
   // Without a way to get the rights, and for any other failure, the step fails at once.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/elevation.h"
+#include "tests/TestFiles.h"
+#include "tests/WorkerFixture.h"
+
 namespace {
 
 TEST(IsPlainRelativePath, AcceptsPathsInsideTheBaseFolderOnly) {
@@ -20,6 +24,13 @@ TEST(IsPlainRelativePath, AcceptsPathsInsideTheBaseFolderOnly) {
       {"COM\xb9x.dat", true},
       {"COM\xc2\xb9.dat", true},  // "COM¹" in UTF-8: five characters in Windows-1252
       {"nul2.txt", true},
+      {"conin.txt", true},
+      {"CONIN$x", true},
+      {"a b.dat", true},
+      {"a'b&c~!.dat", true},
+      {"x.gp~1", true},
+      {"gp~", true},
+      {"files.lst", true},  // the launcher's own names are OwnFileClash's
       {"", false},
       {"..\\x.dat", false},
       {"a\\..\\b.dat", false},
@@ -46,14 +57,101 @@ TEST(IsPlainRelativePath, AcceptsPathsInsideTheBaseFolderOnly) {
       {"lpt\xb2", false},
       {"Lpt\xb3 .tar.gz", false},
       {"NUL .txt", false},
+      {"CONIN$", false},
+      {"conout$.txt", false},
+      {"sub\\Conin$ .log", false},
       {"x.", false},
       {"x ", false},
       {"dir.\\x.dat", false},
       {"dir \\x.dat", false},
       {".", false},
       {"a\\.\\b", false},
+      {"a?.dat", false},
+      {"sub*\\a.dat", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"\"a\"", false},
+      {"a|b", false},
+      {"a\tb.dat", false},
+      {"a\x01.dat", false},
+      {"a\x7f", false},
+      {"a#1.dat", false},
+      {"100%.dat", false},
+      {" a.dat", false},
+      {"sub\\", false},
+      {"sub/", false},
+      {"a\\\\b.dat", false},
+      {"a//b.dat", false},
+      {"x.gp~", false},
+      {"sub\\X.GP~", false},
+      {"x.Gp~\\y.dat", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPlainRelativePath(c.path), c.plain) << c.path;
+}
+
+TEST(PathProblem, SaysWhatIsWrongWithAName) {
+  const std::string notPlain =
+      "\" is no plain name for Windows (a device name such as CON or lpt1.txt, or an ending dot or "
+      "space)";
+  const std::string forbidden = ", which Windows does not allow in a file name";
+  const struct {
+    const char* path;
+    std::string problem;
+  } cases[] = {
+      {"sub\\x.dat", ""},
+      {"", "the name is empty"},
+      {"a|b?", "the name holds \"|\", which separates the list's fields"},
+      {"a?\x01", "the name holds a control character"},
+      {"a?b#", "the name holds \"?\"" + forbidden},
+      {"a\"b", "the name holds '\"'" + forbidden},
+      {"C:x", "the name holds \":\"" + forbidden},
+      {"a#b", "the name holds \"#\", which would make the package's URL name another file"},
+      {" a", "the name begins with a space, which the launcher strips from the list"},
+      {"a\\", "the name begins or ends with a folder separator or holds two in a row"},
+      {"/a", "the name begins or ends with a folder separator or holds two in a row"},
+      {"a\\..\\b", "the name holds \"..\", which leads out of its folder"},
+      {"data\\conout$\\x", "\"conout$" + notPlain},
+      {"dir.\\x", "\"dir." + notPlain},
+      {"sub\\a.gp~",
+       "\"a.gp~\" ends in \".gp~\", as the launcher's temporary file beside a file it replaces"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathProblem(c.path), c.problem) << c.path;
+}
+
+TEST(OwnFileClash, KeepsTheLaunchersOwnNamesAtTheTopInAnyCase) {
+  const TOwnFiles own{{"Glintpost.exe", "other.exe"}, true};
+  const std::string list = "the name is the update list's own";
+  const std::string program = "the name is the launcher's own";
+  const std::string newVersion =
+      "the name is the launcher's own for its new version before the swap";
+  const std::string backup =
+      "the launcher keeps backups of replaced files in \"backup\", which it empties on every "
+      "update";
+  const struct {
+    const char* path;
+    std::string clash, clashWithoutOwn;
+  } cases[] = {
+      {"files.lst", list, list},
+      {"FILES.LST.bz2", list, list},
+      {"files.lst\\x.dat", list, list},
+      {"update.BAT", "the name is the launcher's own for the script that replaces it",
+       "the name is the launcher's own for the script that replaces it"},
+      {"glintpost.EXE", program, ""},
+      {"Other.exe/x", program, ""},
+      {"Glintpost.exe.new", newVersion, ""},
+      {"OTHER.EXE.NEW", newVersion, ""},
+      {"Backup\\a.dat", backup, ""},
+      {"sub\\files.lst", "", ""},
+      {"sub\\Glintpost.exe", "", ""},
+      {"files.lst.txt", "", ""},
+      {"Glintpost.exe.New.txt", "", ""},
+      {"Glintpost.ex", "", ""},
+      {"backups\\a.dat", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OwnFileClash(c.path, own), c.clash) << c.path;
+    EXPECT_EQ(OwnFileClash(c.path, {}), c.clashWithoutOwn) << c.path;
+  }
 }
 
 }  // namespace
@@ -81,7 +179,7 @@ TEST(IsPlainFileName, AcceptsNamesThatAScriptCanUseBare) {
       {"a|b", false},         {"a?b", false},
       {"CON", false},         {"nul.exe", false},
       {"COM0.exe", false},    {"lpt\xb3.exe", false},
-      {"x.exe.", false},
+      {"x.exe.", false},      {"CONOUT$", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
 }
@@ -96,8 +194,44 @@ TEST(IsDeviceName, TakesPortNumbersFromZeroToNineAndTheSuperscriptsOneToThree) {
       {"com\xb9", true},      {"LPT\xb2.a.b", true},  {"Com\xb3  .txt", true}, {"COM", false},
       {"COM10", false},       {"LPT\xb9\xb9", false}, {"com\xbc", false},      {"COM\xb0", false},
       {"lpt\xc2\xb2", false}, {"CONSOLE", false},     {"xCOM1", false},        {"", false},
+      {"CONIN$", true},       {"conout$.x", true},    {"Conin$ ", true},       {"CONIN", false},
+      {"CONOUT$$", false},    {"$CONIN$", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << c.name;
+}
+
+class ListedPathsTest : public WorkerFixture {};
+
+// What the rules refuse is skipped by the verification pass, as a path outside the installation
+// is: not read, not queued, not installed.
+TEST_F(ListedPathsTest, TheVerificationPassSkipsWhatTheRulesRefuse) {
+  const std::string program = platform::ProgramPath();
+  const std::string programName = program.substr(program.find_last_of("\\/") + 1);
+  Worker.SelfEntry = "Glintpost.exe|" + Md5Hex("launcher") + "|8";
+  const std::string good = Publish("good.dat", "good");
+  TStringList section;
+  section.Add(good);
+  for (const std::string& path :
+       {std::string("a?.dat"), std::string("a<b.dat"), std::string("a\x01"), std::string("CONIN$"),
+        std::string("sub\\conout$.txt"), std::string("sub\\"), std::string("files.lst"),
+        std::string("Files.lst.bz2"), std::string("update.bat"), std::string("x.gp~"),
+        std::string("glintpost.exe"), std::string("Glintpost.exe.New"), programName,
+        programName + ".new", std::string("a#b.dat")})
+    section.Add(path + "|" + Md5Hex("x") + "|1");
+  Worker.CheckFiles(section);
+  EXPECT_EQ(Worker.Pending.Lines, std::vector<std::string>{good});
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"good.dat"});
+}
+
+TEST_F(ListedPathsTest, ASelfEntryWithTheNameOfAnotherOwnFileFails) {
+  for (const char* name : {"Update.bat", "files.lst", "FILES.LST.BZ2", "x.gp~", "a#b.exe"}) {
+    Worker.CheckSelfUpdate(std::string(name) + "|" + Md5Hex("x") + "|10");
+    EXPECT_EQ(Window.Take(), (std::vector<std::string>{"status Update Failed"})) << name;
+  }
+  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{});
+  EXPECT_TRUE(StartedScripts.empty());
 }
 
 }  // namespace

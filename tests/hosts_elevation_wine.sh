@@ -20,6 +20,13 @@ hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
   fail "--merge-hosts failed"
 tr -d '\r' <"$hosts" | grep -qx $'192.0.2.77\tswitch.example' || fail "the switch merged nothing"
 ! "$wine_run" "$launcher" --merge-hosts "not hex" </dev/null || fail "a bad word was taken"
+# Entries that are no address and host name: the copy refuses them and writes nothing.
+cp "$hosts" "$dir/hosts.before"
+for entry in '192.0.2.79|two names' '192.0.2.1.5|bad.example' '192.0.2.79|x#y'; do
+  ! "$wine_run" "$launcher" --merge-hosts "$(hex "$entry")" </dev/null ||
+    fail "the switch took \"$entry\""
+  cmp -s "$hosts" "$dir/hosts.before" || fail "the refused \"$entry\" changed the hosts file"
+done
 
 # A run that may not write the hosts file.
 cp "$stub" "$dir/inst/launcher.exe"
@@ -30,4 +37,4 @@ printf '[settings]\r\nRev|1\r\nModHosts|1\r\n[/settings]\r\n[hosts]\r\n192.0.2.7
 (cd "$dir/inst" && "$wine_run" launcher.exe </dev/null >/dev/null 2>&1) || fail "the run did not end"
 tr -d '\r' <"$dir/inst/runs.log" | grep -qx 'B status Hosts file chamged' || fail "no merge shown"
 tr -d '\r' <"$hosts" | grep -qx $'192.0.2.78\trun.example' || fail "the run merged nothing"
-echo "hosts_elevation: merged by the switch and by the elevated copy of a refused run"
+echo "hosts_elevation: merged by the switch and by the elevated copy of a refused run; bad entries refused"

@@ -1,8 +1,17 @@
-// The hosts merge over any lines and entries. Input: the entries, one a line, up to the first empty
-// line; then the hosts file's lines. The merge may refuse an entry without two fields; otherwise
-// the new content holds every line of the file in order, as it was or commented out, then one
-// block of entries.
+// The hosts merge over any lines and entries, against a plain model of it. Input: the entries, one
+// a line, up to the first empty line; then the hosts file's lines.
+//
+// Entries are taken in order: the first without two fields ends the merge with EStringListError,
+// the first whose address the C library's inet_pton does not read as IPv4 or IPv6 or whose host
+// name is not 1 to 253 letters, digits, "-", "_" and "." ends it with EConvertError. Otherwise a
+// line names a host when one of its fields after the first, between blanks and tabs and before a
+// "#", is the host name in any ASCII case; the last line naming it decides: it keeps the entry
+// when its first field is the address, and is commented out otherwise. The entries not kept go
+// into one block after the lines; nothing is written when there are none.
+#include <arpa/inet.h>
+
 #include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -22,37 +31,69 @@ std::vector<std::string> SplitLines(const std::string& text) {
   }
 }
 
-// The lines of written content, each of which must end with CR LF.
-std::vector<std::string> WrittenLines(const std::string& content) {
-  fuzz::Check(content.size() >= 2 && content.compare(content.size() - 2, 2, "\r\n") == 0,
-              "the content ends with CR LF");
-  std::vector<std::string> lines = SplitLines(content.substr(0, content.size() - 1));
-  for (std::string& line : lines) {
-    fuzz::Check(!line.empty() && line.back() == '\r', "every line ends with CR LF");
-    line.pop_back();
-  }
-  return lines;
+bool ModelAddress(const std::string& ip) {
+  if (ip.find('\0') != std::string::npos) return false;
+  unsigned char address[16];
+  return inet_pton(AF_INET, ip.c_str(), address) == 1 ||
+         inet_pton(AF_INET6, ip.c_str(), address) == 1;
 }
 
-// Kept as it was, or an active line commented out.
-bool KeptOrCommented(const std::string& original, const std::string& written) {
-  if (written == original) return true;
-  return !original.empty() && original[0] != '#' && written == "#" + original;
+bool ModelHostName(const std::string& host) {
+  static const std::string kAllowed =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.";
+  return !host.empty() && host.size() <= 253 &&
+         host.find_first_not_of(kAllowed) == std::string::npos;
 }
 
-void CheckBlock(std::vector<std::string>::const_iterator first,
-                std::vector<std::string>::const_iterator last, const TStringList& entries) {
-  fuzz::Check(last - first >= 3, "a written block holds an entry");
-  fuzz::Check(*first == "#-------- Added by Vexbrook --------", "the block opens with its marker");
-  fuzz::Check(*(last - 1) == "#-----------------", "the block closes with its end line");
-  auto entry = entries.begin();
-  for (auto line = first + 1; line != last - 1; ++line, ++entry) {
-    entry = std::find_if(entry, entries.end(), [&](const std::string& candidate) {
-      const TStringList fields = SplitFields(candidate, "|");
-      return *line == fields[1] + "\t" + fields[0];
-    });
-    fuzz::Check(entry != entries.end(), "the block adds the entries in their order");
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  for (const char c : line.substr(0, line.find('#')) + " ") {
+    if (c != ' ' && c != '\t') {
+      field += c;
+    } else if (!field.empty()) {
+      fields.push_back(field);
+      field.clear();
+    }
   }
+  return fields;
+}
+
+enum class Outcome { Merged, NoTwoFields, BadEntry };
+
+// The content the model writes, empty when nothing is written.
+Outcome ModelMerge(std::vector<std::string> lines, const TStringList& entries,
+                   std::string& content) {
+  std::vector<std::string> block;
+  for (const std::string& entry : entries) {
+    const TStringList fields = SplitFields(entry, "|");
+    if (fields.Count() < 2) return Outcome::NoTwoFields;
+    const std::string host = fields[0], ip = fields[1];
+    if (!ModelAddress(ip) || !ModelHostName(host)) return Outcome::BadEntry;
+    bool keep = false;
+    for (std::string& line : lines) {
+      const std::vector<std::string> parts = Fields(line);
+      bool names = false;
+      for (size_t i = 1; i < parts.size(); ++i) names = names || Lower(parts[i]) == Lower(host);
+      if (!names) continue;
+      keep = parts[0] == ip;
+      if (!keep) line = "#" + line;
+    }
+    if (!keep) block.push_back(ip + "\t" + host);
+  }
+  content.clear();
+  if (block.empty()) return Outcome::Merged;
+  block.insert(block.begin(), "#-------- Added by Vexbrook --------");
+  block.push_back("#-----------------");
+  for (const auto* part : {&lines, &block})
+    for (const std::string& line : *part) content += line + "\r\n";
+  return Outcome::Merged;
 }
 
 }  // namespace
@@ -64,21 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entries.Lines.assign(input.begin(), blank);
   const std::vector<std::string> lines(blank == input.end() ? blank : blank + 1, input.end());
 
-  std::string content;
+  std::string expected;
+  const Outcome outcome = ModelMerge(lines, entries, expected);
   try {
-    content = MergeHosts(lines, entries);
+    const std::string content = MergeHosts(lines, entries);
+    fuzz::Check(outcome == Outcome::Merged, "a bad entry is refused");
+    fuzz::Check(content == expected, "the merge differs from the model");
   } catch (const EStringListError&) {
-    fuzz::Check(
-        std::any_of(entries.begin(), entries.end(),
-                    [](const std::string& entry) { return SplitFields(entry, "|").Count() < 2; }),
-        "only an entry without two fields is refused");
-    return 0;
+    fuzz::Check(outcome == Outcome::NoTwoFields, "only an entry without two fields is cut short");
+  } catch (const EConvertError&) {
+    fuzz::Check(outcome == Outcome::BadEntry, "only an entry that is no address and name fails");
   }
-  if (content.empty()) return 0;
-  const std::vector<std::string> written = WrittenLines(content);
-  fuzz::Check(written.size() >= lines.size(), "no line of the file is lost");
-  for (size_t i = 0; i < lines.size(); ++i)
-    fuzz::Check(KeptOrCommented(lines[i], written[i]), "lines are kept or commented out");
-  CheckBlock(written.begin() + static_cast<std::ptrdiff_t>(lines.size()), written.end(), entries);
   return 0;
 }

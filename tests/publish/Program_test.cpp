@@ -75,7 +75,7 @@ TEST_F(ProgramTest, ProblemsFoundGiveStatusOne) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err,
             "glintpost-publish: CON: \"CON\" is no plain name for Windows (a device name such "
-            "as CON or lpt1.txt, an ending dot or space, or a \":\")\n"
+            "as CON or lpt1.txt, or an ending dot or space)\n"
             "glintpost-publish: nothing was published\n");
 }
 

@@ -14,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kNotPlain =
-    " is no plain name for Windows (a device name such as CON or lpt1.txt, an ending dot or "
-    "space, or a \":\")";
+    " is no plain name for Windows (a device name such as CON or lpt1.txt, or an ending dot or "
+    "space)";
 const std::string kForbidden = ", which Windows does not allow in a file name";
 const std::string kOtherUrl = ", which would make the package's URL name another file";
 
@@ -123,9 +123,25 @@ TEST_F(RefusalTest, WhatTheLauncherWouldSkipOrCouldNotInstallIsRefusedAndNothing
       {"the update script's name", [&] { Put("update.BAT", "x"); }, 1252, "",
        "update.BAT: the name is the launcher's own for the script that replaces it"},
       {"the backup folder", [&] { Put("Backup/a.dat", "x"); }, 1252, "",
-       "Backup/a.dat: the launchers keep backups of replaced files in \"backup\" (--backups), "
-       "which they empty on every update",
+       "Backup/a.dat: the launcher keeps backups of replaced files in \"backup\", which it "
+       "empties on every update",
        true},
+      {"the launcher's new version",
+       [&] {
+         Put("launcher.exe", "x");
+         Put("Launcher.exe.NEW", "x");
+       },
+       1252, "launcher.exe",
+       "Launcher.exe.NEW: the name is the launcher's own for its new version before the swap"},
+      {"the launcher's temporary file", [&] { Put("data/x.GP~", "x"); }, 1252, "",
+       "data/x.GP~: \"x.GP~\" ends in \".gp~\", as the launcher's temporary file beside a file "
+       "it replaces"},
+      {"console input", [&] { Put("CONIN$.txt", "x"); }, 1252, "",
+       "CONIN$.txt: \"CONIN$.txt\"" + kNotPlain},
+      {"console output as a folder", [&] { Put("conout$/a.dat", "x"); }, 1252, "",
+       "conout$/a.dat: \"conout$\"" + kNotPlain},
+      {"colon", [&] { Put("a:b.dat", "x"); }, 1252, "",
+       "a:b.dat: the name holds \":\"" + kForbidden},
       {"package named as a folder",
        [&] {
          Put("x", "x");
@@ -195,21 +211,23 @@ TEST_F(RefusalTest, EveryProblemOfTheReleaseIsReported) {
 }
 
 TEST_F(RefusalTest, NamesNextToRefusedOnesArePublished) {
-  // backup is the launchers' own folder only when they keep backups; Windows has no upper-case
-  // letter for the sharp s.
+  // backup is the launchers' own folder only when they keep backups, and a launcher's new version
+  // is its own only with --self; Windows has no upper-case letter for the sharp s.
   const std::vector<std::string> paths = {
-      "COM10.dat",   "lpt\xc2\xb9x.dat", "COM\xc2\xbc.dat", "a+b!.dat",
-      "x.bz2",       "data.bz2",         "data/x",          "y",
-      "y.bz2.txt",   "backup/a.dat",     "data/update.bat", "ss.dat",
-      "\xc3\x9f.dat"};
+      "COM10.dat",     "lpt\xc2\xb9x.dat", "COM\xc2\xbc.dat", "a+b!.dat",
+      "x.bz2",         "data.bz2",         "data/x",          "y",
+      "y.bz2.txt",     "backup/a.dat",     "data/update.bat", "ss.dat",
+      "\xc3\x9f.dat",  "CONIN.dat",        "x.gp~.txt",       "Glintpost.exe.New",
+      "data/files.lst"};
   for (const std::string& path : paths) Put(path, path);
   Build(Options());
   std::vector<std::string> names;
   for (const ListEntry& entry : PublishTest::Published().Normal) names.push_back(entry.Name);
   EXPECT_EQ(names,
-            (std::vector<std::string>{"COM10.dat", "COM\xbc.dat", "a+b!.dat", "backup\\a.dat",
-                                      "data.bz2", "data\\update.bat", "data\\x", "lpt\xb9x.dat",
-                                      "ss.dat", "x.bz2", "y", "y.bz2.txt", "\xdf.dat"}));
+            (std::vector<std::string>{"COM10.dat", "COM\xbc.dat", "CONIN.dat", "Glintpost.exe.New",
+                                      "a+b!.dat", "backup\\a.dat", "data.bz2", "data\\files.lst",
+                                      "data\\update.bat", "data\\x", "lpt\xb9x.dat", "ss.dat",
+                                      "x.bz2", "x.gp~.txt", "y", "y.bz2.txt", "\xdf.dat"}));
   for (const std::string& path : paths) EXPECT_EQ(Extract(Patch() + "/" + path + ".bz2"), path);
 }
 

@@ -176,6 +176,12 @@ TEST_F(VerifyTest, ReportsWhatFailsEveryLauncherRunInTheListsSettingsAndHosts) {
       {"a host line of bars",
        withHosts("1", "||\r\n"),
        {"files.lst [hosts] \"||\": not IP|NAME, which the launcher cannot merge"}},
+      {"hosts that are no address and host name",
+       withHosts("1", "192.0.2.1.5|loginhost\r\n192.0.2.10|login host\r\n"),
+       {"files.lst [hosts] \"192.0.2.1.5|loginhost\": no IPv4 or IPv6 address and host name "
+        "(letters, digits, \"-\", \"_\" and \".\"), which the launcher refuses",
+        "files.lst [hosts] \"192.0.2.10|login host\": no IPv4 or IPv6 address and host name "
+        "(letters, digits, \"-\", \"_\" and \".\"), which the launcher refuses"}},
       {"hosts that are merged", withHosts("1", "192.0.2.10|loginhost\r\n"), {}},
       {"hosts that are not merged", withHosts("0", "loginhost\r\n"), {}},
   };

@@ -73,6 +73,11 @@ std::vector<HostEntry> ReadHosts(TListFile& list, std::vector<std::string>& prob
     } catch (const EStringListError&) {
       problems.push_back("[hosts] \"" + line + "\": not IP|NAME, which the launcher cannot merge");
       continue;
+    } catch (const EConvertError&) {
+      problems.push_back("[hosts] \"" + line +
+                         "\": no IPv4 or IPv6 address and host name (letters, digits, \"-\", "
+                         "\"_\" and \".\"), which the launcher refuses");
+      continue;
     }
     const TStringList fields = SplitFields(line, "|");
     hosts.push_back({fields[1], fields[0]});

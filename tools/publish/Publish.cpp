@@ -10,6 +10,7 @@
 #include "engine/ListSignature.h"
 #include "engine/Minisign.h"
 #include "engine/Paths.h"
+#include "engine/WindowsCase.h"
 #include "engine/md5.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
@@ -25,7 +26,6 @@
 #include "tools/publish/ReleaseNames.h"
 #include "tools/publish/ReleaseScan.h"
 #include "tools/publish/Signing.h"
-#include "tools/publish/WindowsCase.h"
 #include "util/Stream.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +80,7 @@ std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
   for (const ReleaseFile& file : files) {
     std::string problem;
     names.push_back(ListName(file.Path, options.CodePage, problem));
-    if (problem.empty()) problem = LauncherFileClash(file.Path, options.Backups);
+    if (problem.empty()) problem = LauncherFileClash(file.Path, options.Self, options.Backups);
     if (!problem.empty()) problems.push_back(file.Path + ": " + problem);
     paths.push_back(file.Path);
     filesByName.emplace(WindowsCaseKey(file.Path), file.Path);

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "engine/Paths.h"
+#include "engine/WindowsCase.h"
 #include "platform/codepage.h"
-#include "tools/publish/WindowsCase.h"
 
 namespace {
 
@@ -18,11 +18,6 @@ std::vector<std::string> Split(const std::string& path, char separator) {
   return segments;
 }
 
-std::string Quoted(char c) {
-  const char quote = c == '"' ? '\'' : '"';
-  return {quote, c, quote};
-}
-
 // Whether Windows on the player's machine takes the name for a device. It decides on the name in
 // Unicode, whatever code page the list holds it in (COM¹ is A9h F6h in code page 949), and every
 // character of a device name is in Windows-1252, where IsDeviceName reads it.
@@ -32,29 +27,15 @@ bool IsDeviceNameForWindows(const std::string& segment) {
          IsDeviceName(western);
 }
 
-// Why the launcher would mishandle the name before any conversion; empty when it would not.
-std::string ProblemOfText(const std::string& path) {
-  if (path.find('|') != std::string::npos)
-    return "the name holds \"|\", which separates the list's fields";
-  if (std::any_of(path.begin(), path.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-    return "the name holds a control character";
-  if (path.find('\\') != std::string::npos)
-    return "the name holds \"\\\", which Windows reads as a folder separator";
-  if (const size_t at = path.find_first_of("?*<>\""); at != std::string::npos)
-    return "the name holds " + Quoted(path[at]) + ", which Windows does not allow in a file name";
-  if (const size_t at = path.find_first_of("#%"); at != std::string::npos)
-    return "the name holds " + Quoted(path[at]) +
-           ", which would make the package's URL name another file";
-  if (path[0] == ' ')
-    return "the name begins with a space, which the launcher strips from the list";
-  return {};
-}
-
 }  // namespace
 
 std::string ListName(const std::string& path, unsigned codePage, std::string& problem) {
-  problem = ProblemOfText(path);
+  // Here "\" is a character of the name; the launcher reads it as a separator.
+  if (path.find('\\') != std::string::npos) {
+    problem = "the name holds \"\\\", which Windows reads as a folder separator";
+    return {};
+  }
+  problem = PathProblem(path);
   if (!problem.empty()) return {};
   std::string name;
   for (const std::string& segment : Split(path, '/')) {
@@ -71,10 +52,9 @@ std::string ListName(const std::string& path, unsigned codePage, std::string& pr
                 "reads as a folder separator";
       return {};
     }
-    if (!IsPlainRelativePath(encoded) || IsDeviceNameForWindows(segment)) {
-      problem = "\"" + segment +
-                "\" is no plain name for Windows (a device name such as CON or lpt1.txt, an "
-                "ending dot or space, or a \":\")";
+    // The launcher reads the bytes of a device name as Windows-1252.
+    if (IsDeviceName(encoded) || IsDeviceNameForWindows(segment)) {
+      problem = NoPlainNameProblem(segment);
       return {};
     }
     name += (name.empty() ? "" : "\\") + encoded;
@@ -103,16 +83,10 @@ std::vector<std::string> CaseClashes(const std::vector<std::string>& paths) {
   return problems;
 }
 
-std::string LauncherFileClash(const std::string& path, bool backups) {
-  static const std::u16string list = WindowsCaseKey("files.lst"),
-                              listPackage = WindowsCaseKey("files.lst.bz2"),
-                              script = WindowsCaseKey("Update.bat"),
-                              backup = WindowsCaseKey("backup");
-  const std::u16string top = WindowsCaseKey(Split(path, '/')[0]);
-  if (top == list || top == listPackage) return "the name is the update list's own";
-  if (top == script) return "the name is the launcher's own for the script that replaces it";
-  if (backups && top == backup)
-    return "the launchers keep backups of replaced files in \"backup\" (--backups), which they "
-           "empty on every update";
-  return {};
+std::string LauncherFileClash(const std::string& path, const std::string& self, bool backups) {
+  TOwnFiles own;
+  // The launcher's file itself is listed apart, in the self section.
+  if (!self.empty() && path != self) own.Programs.push_back(self);
+  own.Backups = backups;
+  return OwnFileClash(path, own);
 }

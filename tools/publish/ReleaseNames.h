@@ -6,12 +6,13 @@
 // The name that the list gives the release file at path ("/" between segments, as the file
 // functions take it): its segments joined with "\" and written in the Windows code page
 // codePage. Empty, with the reason in problem, for a name that the launcher would skip or could
-// not install.
+// not install (PathProblem, also for the name as written in the code page).
 std::string ListName(const std::string& path, unsigned codePage, std::string& problem);
 
 // Why the release file at path would take the name of a file or folder that the launcher makes
-// at the top of the installation; empty when it would not. backups: the launchers keep backups.
-std::string LauncherFileClash(const std::string& path, bool backups);
+// at the top of the installation (OwnFileClash); empty when it would not. self: the launcher's
+// file (--self), empty when there is none; backups: the launchers keep backups.
+std::string LauncherFileClash(const std::string& path, const std::string& self, bool backups);
 
 // One problem for every group of paths that Windows would take for the same file or folder
 // because they differ only in the case of letters.

@@ -1,4 +1,4 @@
-#include "tools/publish/WindowsCase.h"
+#include "engine/WindowsCase.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -97,9 +97,10 @@ std::u16string WindowsCaseKey(const std::string& name) {
   try {
     key = platform::TextToPath(name).u16string();
   } catch (const std::filesystem::filesystem_error&) {
-    // No text in this system's encoding: its bytes stand for themselves.
-    key.assign(name.begin(), name.end());
   }
+  // No text in this system's encoding (Windows then gives no characters at all): its bytes stand
+  // for themselves.
+  if (key.empty()) key.assign(name.begin(), name.end());
   std::transform(key.begin(), key.end(), key.begin(), UpperCase);
   return key;
 }
