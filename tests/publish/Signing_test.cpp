@@ -93,7 +93,10 @@ TEST_F(SigningTest, VerifyReportsAMissingOrForeignSignature) {
     ASSERT_EQ(problems.size(), 1u) << overHttp;
     EXPECT_EQ(problems[0].rfind("files.lst.bz2.minisig: ", 0), 0u) << problems[0];
   }
-  Build(Signed(TestKeyFile("other.key")));
+  // The first signed publish over an unsigned list is told its revision.
+  BuildOptions foreign = Signed(TestKeyFile("other.key"));
+  foreign.Revision = 2;
+  Build(foreign);
   const auto problems = VerifyProblems(TestKeyFile("list.pub"), true);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("signed by another key"), std::string::npos) << problems[0];
