@@ -146,6 +146,16 @@ TEST_F(SigningTest, EncryptedKeysTakeTheirPasswordAndAWrongOneWritesNothing) {
   EXPECT_EQ(right.Status, 0) << right.Err;
   EXPECT_EQ(Shell(Minisign("-V -p '" + (Dir / "e.pub") + "' -m '" + Package() + "'")), 0)
       << ReadFileBytes(Dir / "minisign.out");
+
+  // A password file comes before the environment.
+  WriteFileBytes(Dir / "password", "a long password\n");
+  fs::permissions(Dir / "password", fs::perms::owner_read);
+  const ToolRun fromFile =
+      RunTool(Dir, build + " --password-file password", "GLINTPOST_SIGN_PASSWORD='not it'");
+  EXPECT_EQ(fromFile.Status, 0) << fromFile.Err;
+  EXPECT_EQ(Shell(Minisign("-V -p '" + (Dir / "e.pub") + "' -m '" + Package() + "'")), 0)
+      << ReadFileBytes(Dir / "minisign.out");
+  EXPECT_NE(ReadFileBytes(Dir / "minisign.out").find("\trev:2"), std::string::npos);
 }
 
 }  // namespace

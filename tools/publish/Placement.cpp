@@ -82,7 +82,7 @@ TNewFile TPlacement::Create(const std::string& target) {
   return file;
 }
 
-void TPlacement::PutInPlace(const TNewFile& file) {
+void TPlacement::PutInPlace(TNewFile& file) {
   const std::string& target = file.Target();
   const bool replaces = platform::FileExists(target);
   if (replaces) KeepOld(target, target + kOldSuffix);
@@ -93,6 +93,7 @@ void TPlacement::PutInPlace(const TNewFile& file) {
     RaisePlacing(target, "\"" + file.Path() +
                              "\" is no longer the file written: another program replaced it");
   }
+  file.Close();  // Windows renames no file that is open without sharing
   if (!platform::MoveFileOver(file.Path(), target)) {
     const std::string reason = platform::LastErrorMessage();
     if (replaces) platform::RemoveFile(target + kOldSuffix);
@@ -108,7 +109,7 @@ void TPlacement::PutInPlace(const TNewFile& file) {
   ChangedFolders.insert(FolderOf(target));
 }
 
-void TPlacement::Finish(const TNewFile& file) {
+void TPlacement::Finish(TNewFile& file) {
   // Every name put in place so far is on disk before the last one, and that one after it.
   for (const std::string& folder : ChangedFolders) SyncFolder(folder, file.Target());
   ChangedFolders.clear();

@@ -21,13 +21,15 @@ class TPlacement {
 
   // A new file for target, to be written and completed; from any thread. Raises EInOutError.
   TNewFile Create(const std::string& target);
-  // Puts the completed file in place of its target in one step, keeping the file that it replaces
-  // until Finish, which makes sure that the new name is on disk. Raises EInOutError, also when the
-  // file's temporary name or its target name another file than the one written: another program put
-  // it there.
-  void PutInPlace(const TNewFile& file);
+  // Puts the completed file in place of its target in one step and closes it, keeping the file
+  // that it replaces until Finish, which makes sure that the new name is on disk. A file still
+  // open keeps its identity its own: a file closed before may be told from another by its
+  // identity only until the system gives that identity to a new file. Raises EInOutError, also when
+  // the file's temporary name or its target name another file than the one written: another program
+  // put it there.
+  void PutInPlace(TNewFile& file);
   // Puts the last file in place: nothing is undone any more, and the replaced files are removed.
-  void Finish(const TNewFile& file);
+  void Finish(TNewFile& file);
 
  private:
   struct Placed {

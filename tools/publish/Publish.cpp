@@ -276,7 +276,7 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
   }
 }
 
-// A new file with bytes for target, complete, to be put in place.
+// A new file with bytes for target, complete and still open, to be put in place.
 TNewFile WriteNew(TPlacement& placement, const std::string& target, const std::string& bytes) {
   TNewFile file = placement.Create(target);
   file.Write(bytes.data(), bytes.size());
@@ -338,6 +338,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
               PackFile(source, options.BlockSize,
                        [&](const char* data, size_t size) { out.Write(data, size); });
           out.Complete();
+          out.Close();  // a release may have more files than a process may hold open
           job.Entry = {job.ListName, DigestToHex(packed.Digest), packed.PackageSize};
           job.Package.emplace(std::move(out));
         }
@@ -359,7 +360,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   list.Revision = summary.Revision;
   list.ModHosts = options.ModHosts.value_or(!options.Hosts.empty());
   list.Hosts = options.Hosts;
-  for (const Job& job : jobs) {
+  for (Job& job : jobs) {
     if (job.Package) {
       placement.PutInPlace(*job.Package);
       ++summary.Packed;
@@ -378,8 +379,8 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   const std::string listPath = options.PatchDir + "/" + kListName;
   const std::string text = ListText(list);
   const std::string package = PackBytes(text, options.BlockSize);
-  const TNewFile listFile = WriteNew(placement, listPath, text);
-  const TNewFile packageFile = WriteNew(placement, listPath + ".bz2", package);
+  TNewFile listFile = WriteNew(placement, listPath, text);
+  TNewFile packageFile = WriteNew(placement, listPath + ".bz2", package);
   const std::string signaturePath = listPath + ".bz2" + kListSignatureSuffix;
   if (key) {
     if (package.size() > static_cast<uint64_t>(kLargestSignedList))
@@ -388,7 +389,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
     const std::string signature = SignListPackage(*key, package, summary.Revision);
     key.reset();
     // In place before the list package, so that no client finds a new list without it.
-    const TNewFile signatureFile = WriteNew(placement, signaturePath, signature);
+    TNewFile signatureFile = WriteNew(placement, signaturePath, signature);
     placement.PutInPlace(listFile);
     placement.PutInPlace(signatureFile);
   } else {

@@ -44,8 +44,7 @@ void WarnIfOthersMayRead(const std::string& path, const std::string& what,
                          std::vector<std::string>& warnings) {
   if (platform::OthersMayRead(path))
     warnings.push_back("the " + what + " \"" + path +
-                       "\" may be read by others than its owner: whoever has it can publish what "
-                       "every launcher installs and runs (chmod 600 it)");
+                       "\" may be read by others than its owner (chmod 600 it)");
 }
 
 // The password for the key at path, into password.

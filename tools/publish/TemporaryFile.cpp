@@ -72,7 +72,12 @@ TNewFile::TNewFile(const std::string& target)
 void TNewFile::Write(const char* data, size_t size) { WriteAll(Out, TemporaryPath, data, size); }
 
 void TNewFile::Complete() {
-  if (!Out.Flush() || !Out.Close())
+  if (!Out.Flush())
+    throw EInOutError("Cannot write \"" + TemporaryPath + "\": " + platform::LastErrorMessage());
+}
+
+void TNewFile::Close() {
+  if (!Out.Close())
     throw EInOutError("Cannot write \"" + TemporaryPath + "\": " + platform::LastErrorMessage());
 }
 

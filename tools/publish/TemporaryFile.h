@@ -35,8 +35,10 @@ class TNewFile {
 
   // Raises EInOutError.
   void Write(const char* data, size_t size);
-  // Puts the data on disk and closes the file. Raises EInOutError.
+  // Puts the data on disk. Raises EInOutError.
   void Complete();
+  // While the file is open, no other file can take its identity. Raises EInOutError.
+  void Close();
 
   const std::string& Target() const { return TargetPath; }
   const std::string& Path() const { return TemporaryPath; }
