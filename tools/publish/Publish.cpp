@@ -113,7 +113,6 @@ std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
 
 // The list that clients see now, read once into memory: what is checked is what is used.
 struct PublishedState {
-  bool Exists = false;
   // What it names, for the packages to keep and to remove; none when there is no list, or when it
   // cannot be read and force is set.
   std::unique_ptr<FileList> List;
@@ -146,7 +145,6 @@ PublishedState ReadPublished(const BuildOptions& options, const TSecretKey* key)
   const std::string path = options.PatchDir + "/" + kListName + ".bz2";
   PublishedState state;
   if (!platform::FileExists(path)) return state;
-  state.Exists = true;
   std::string failure, package;
   try {
     package = ReadSmallFile(path, "published list", kLargestSignedList);
