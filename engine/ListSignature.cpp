@@ -38,8 +38,13 @@ int32_t RevisionInComment(const std::string& comment) {
 
 int32_t CheckListSignature(const std::string& key, const std::string& signature,
                            const void* package, size_t size, int32_t knownRevision) {
+  return CheckListSignature(ParsePublicKey(key), signature, package, size, knownRevision);
+}
+
+int32_t CheckListSignature(const TPublicKey& key, const std::string& signature, const void* package,
+                           size_t size, int32_t knownRevision) {
   const TSignature parsed = ParseSignature(signature);
-  VerifySignature(ParsePublicKey(key), parsed, package, size);
+  VerifySignature(key, parsed, package, size);
   const int32_t revision = RevisionInComment(parsed.TrustedComment);
   if (revision < knownRevision)
     throw ESignatureError("the list's revision " + std::to_string(revision) +

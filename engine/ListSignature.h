@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct TPublicKey;
+
 // The signature of the list package is "files.lst.bz2.minisig" beside it. Its trusted comment
 // carries the list's revision as one of its tab-separated fields: "rev:" and the number.
 constexpr char kListSignatureSuffix[] = ".minisig";
@@ -21,3 +23,6 @@ int32_t RevisionInComment(const std::string& comment);
 // ESignatureError.
 int32_t CheckListSignature(const std::string& key, const std::string& signature,
                            const void* package, size_t size, int32_t knownRevision);
+// As above, with the key parsed.
+int32_t CheckListSignature(const TPublicKey& key, const std::string& signature, const void* package,
+                           size_t size, int32_t knownRevision);

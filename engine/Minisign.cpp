@@ -12,7 +12,7 @@
 
 using namespace minisign;
 
-TPublicKey ParsePublicKey(const std::string& base64) {
+TPublicKey ParsePublicKey(std::string_view base64) {
   const std::vector<uint8_t> bytes = Decode(base64, 42, "the public key");
   if (std::memcmp(bytes.data(), "Ed", 2) != 0)
     throw ESignatureError("the public key is not an Ed25519 key of minisign");
@@ -23,14 +23,14 @@ TPublicKey ParsePublicKey(const std::string& base64) {
 }
 
 TPublicKey ParsePublicKeyFile(const std::string& text) {
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string_view> lines = Lines(text);
   if (lines.size() < 2 || !StartsWith(lines[0], kUntrusted))
     throw ESignatureError("not a minisign public key file (a comment line, then the key)");
   return ParsePublicKey(lines[1]);
 }
 
 TSignature ParseSignature(const std::string& text) {
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string_view> lines = Lines(text);
   bool rest = true;
   for (size_t i = 4; i < lines.size(); ++i) rest = rest && lines[i].empty();
   if (lines.size() < 4 || !rest || !StartsWith(lines[0], kUntrusted) ||
@@ -48,7 +48,7 @@ TSignature ParseSignature(const std::string& text) {
     throw ESignatureError("the signature is not an Ed25519 signature of minisign");
   std::memcpy(signature.KeyNumber.data(), &bytes[2], 8);
   std::memcpy(signature.FileSignature.data(), &bytes[10], 64);
-  signature.TrustedComment = lines[2].substr(std::strlen(kTrusted));
+  signature.TrustedComment = std::string(lines[2].substr(std::strlen(kTrusted)));
   const std::vector<uint8_t> global = Decode(lines[3], 64, "the trusted comment's signature");
   std::memcpy(signature.CommentSignature.data(), global.data(), 64);
   return signature;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "util/Exceptions.h"
 
@@ -42,14 +43,17 @@ struct TSignature {
 };
 
 // The key in base64, as on the second line of a public key file. Raises ESignatureError.
-TPublicKey ParsePublicKey(const std::string& base64);
+TPublicKey ParsePublicKey(std::string_view base64);
 // A public key file's text (a comment line, then the key). Raises ESignatureError.
 TPublicKey ParsePublicKeyFile(const std::string& text);
 // Whether a secret key file's key is protected by a password. Raises ESignatureError.
-bool SecretKeyIsEncrypted(const std::string& text);
-// A secret key file's key; the password is used only when the key is encrypted. Raises
-// ESignatureError, also for a wrong password.
-void ParseSecretKeyFile(const std::string& text, const std::string& password, TSecretKey& key);
+bool SecretKeyIsEncrypted(std::string_view text);
+// A secret key file's key; the password is used only when the key is encrypted. Neither the text
+// nor the password is copied, and what is made of them on the way is wiped. Raises
+// ESignatureError, also for a wrong password and for a key derivation costlier than minisign's.
+void ParseSecretKeyFile(std::string_view text, std::string_view password, TSecretKey& key);
+// The public key that belongs to a secret key.
+TPublicKey PublicKeyOf(const TSecretKey& key);
 // A signature file's text. Raises ESignatureError.
 TSignature ParseSignature(const std::string& text);
 // The text of a prehashed signature of data with the two comments (one line each).

@@ -8,32 +8,36 @@
 
 namespace minisign {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
     start = end + 1;
   }
   return lines;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) {
+bool StartsWith(std::string_view text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-std::vector<uint8_t> Decode(const std::string& text, size_t size, const std::string& what) {
+std::vector<uint8_t> Decode(std::string_view text, size_t size, const std::string& what) {
   std::vector<uint8_t> bytes(size);
+  DecodeInto(text, bytes.data(), size, what);
+  return bytes;
+}
+
+void DecodeInto(std::string_view text, uint8_t* bytes, size_t size, const std::string& what) {
   size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
-                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(bytes, size, text.data(), text.size(), nullptr, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size() || length != size)
     throw ESignatureError(what + " is not " + std::to_string(size) + " bytes of base64");
-  return bytes;
 }
 
 std::string Encode(const uint8_t* data, size_t size) {

@@ -18,7 +18,7 @@ void Show(int tty, const std::string& text) {
 
 bool ErrorOutputIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-bool ReadSecretLine(const std::string& prompt, std::string& line) {
+bool ReadSecretLine(const std::string& prompt, char* buffer, size_t capacity, size_t& length) {
   const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (tty < 0) return false;
   termios saved;
@@ -29,10 +29,15 @@ bool ReadSecretLine(const std::string& prompt, std::string& line) {
     tcsetattr(tty, TCSAFLUSH, &quiet);
   }
   Show(tty, prompt);
-  line.clear();
-  char c;
-  while (read(tty, &c, 1) == 1 && c != '\n') line += c;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Straight into the buffer: no character of the line is kept anywhere else.
+  length = 0;
+  char past = 0;  // a character beyond capacity
+  for (;;) {
+    char* slot = length < capacity ? buffer + length : &past;
+    if (read(tty, slot, 1) != 1 || *slot == '\n') break;
+    if (slot != &past) ++length;
+  }
+  if (length > 0 && buffer[length - 1] == '\r') buffer[--length] = 0;
   if (echoOff) tcsetattr(tty, TCSAFLUSH, &saved);
   Show(tty, "\n");
   close(tty);

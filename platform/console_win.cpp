@@ -10,7 +10,7 @@ bool ErrorOutputIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
 }
 
-bool ReadSecretLine(const std::string& prompt, std::string& line) {
+bool ReadSecretLine(const std::string& prompt, char* buffer, size_t capacity, size_t& length) {
   const HANDLE input =
       CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -22,10 +22,15 @@ bool ReadSecretLine(const std::string& prompt, std::string& line) {
   if (echoOff) SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
   if (output != INVALID_HANDLE_VALUE)
     WriteFile(output, prompt.data(), static_cast<DWORD>(prompt.size()), &done, nullptr);
-  line.clear();
-  char c;
-  while (ReadFile(input, &c, 1, &done, nullptr) && done == 1 && c != '\n') line += c;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Straight into the buffer: no character of the line is kept anywhere else.
+  length = 0;
+  char past = 0;  // a character beyond capacity
+  for (;;) {
+    char* slot = length < capacity ? buffer + length : &past;
+    if (!ReadFile(input, slot, 1, &done, nullptr) || done != 1 || *slot == '\n') break;
+    if (slot != &past) ++length;
+  }
+  if (length > 0 && buffer[length - 1] == '\r') buffer[--length] = 0;
   if (echoOff) SetConsoleMode(input, mode);
   if (output != INVALID_HANDLE_VALUE) {
     WriteFile(output, "\r\n", 2, &done, nullptr);

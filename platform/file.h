@@ -8,7 +8,15 @@ namespace platform {
 enum class FileMode {
   OpenReadDenyWrite,  // read an existing file; others may read it meanwhile but not write it
   CreateExclusive,    // create or empty the file; read and write; no sharing
-  CreateNew,          // as CreateExclusive, but fails when the file exists
+  CreateNew,          // as CreateExclusive, but fails when anything, a link included, is at path
+};
+
+// What tells a file from every other, whatever its names: its volume and its number there.
+struct FileIdentity {
+  uint64_t Volume = 0;
+  uint64_t Number = 0;
+
+  bool operator==(const FileIdentity&) const = default;
 };
 
 enum class SeekOrigin { Begin, Current, End };
@@ -29,6 +37,9 @@ class File {
   int32_t Read(void* buffer, int32_t count);
   int32_t Write(const void* buffer, int32_t count);
   int64_t Seek(int64_t offset, SeekOrigin origin);
+  // Puts the data written so far on the disk itself, past the system's cache.
+  bool Flush();
+  bool Identify(FileIdentity& identity) const;
   // False when the system reports a failure, such as data it could not write after all.
   bool Close();
 

@@ -20,7 +20,7 @@ File::File(const std::string& path, FileMode mode) {
       fd = open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       break;
     case FileMode::CreateNew:
-      fd = open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       break;
   }
   // As on Windows, a folder is not a file that can be opened.
@@ -50,6 +50,15 @@ int32_t File::Write(const void* buffer, int32_t count) {
 int64_t File::Seek(int64_t offset, SeekOrigin origin) {
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   return lseek(static_cast<int>(Handle), offset, kWhence[static_cast<int>(origin)]);
+}
+
+bool File::Flush() { return fsync(static_cast<int>(Handle)) == 0; }
+
+bool File::Identify(FileIdentity& identity) const {
+  struct stat info;
+  if (fstat(static_cast<int>(Handle), &info) != 0) return false;
+  identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
 }
 
 bool File::Close() {

@@ -49,6 +49,16 @@ int64_t File::Seek(int64_t offset, SeekOrigin origin) {
   return position.QuadPart;
 }
 
+bool File::Flush() { return FlushFileBuffers(AsHandle(Handle)) != FALSE; }
+
+bool File::Identify(FileIdentity& identity) const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(AsHandle(Handle), &info)) return false;
+  identity = {info.dwVolumeSerialNumber,
+              static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  return true;
+}
+
 bool File::Close() {
   const bool closed = !IsOpen() || CloseHandle(AsHandle(Handle)) != FALSE;
   Handle = -1;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file.h"
+
 namespace platform {
 
 // True for an existing file; a folder is not a file.
@@ -20,6 +22,13 @@ bool RemoveFile(const std::string& path);
 void DeleteFolderTree(const std::string& path);
 // Puts from in place of to in one step, replacing to if it exists, and flushes it to disk.
 bool MoveFileOver(const std::string& from, const std::string& to);
+// The identity of the file that path names itself, a link not followed. False when there is none.
+bool IdentifyFile(const std::string& path, FileIdentity& identity);
+// Puts the folder's new and changed names on disk. On Windows MoveFileOver has already done so.
+bool SyncFolder(const std::string& folder);
+// True when others than the file's owner may read it (its group or everyone). Windows keeps no
+// such mode: false there.
+bool OthersMayRead(const std::string& path);
 // The process's current folder, without a final separator unless it is a root.
 std::string CurrentFolder();
 

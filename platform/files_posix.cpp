@@ -57,6 +57,26 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+  struct stat info;
+  if (lstat(NativePath(path).c_str(), &info) != 0) return false;
+  identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd == -1) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+bool OthersMayRead(const std::string& path) {
+  struct stat info;
+  return stat(NativePath(path).c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
 std::string CurrentFolder() {
   std::error_code error;
   return fs::current_path(error).string();

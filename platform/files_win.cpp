@@ -59,6 +59,27 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+  // No access asked, so that it opens whatever others share; the name itself, not where a link
+  // leads.
+  const HANDLE file = CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(file, &info) != FALSE;
+  CloseHandle(file);
+  if (known)
+    identity = {info.dwVolumeSerialNumber,
+                static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  return known;
+}
+
+// MoveFileOver writes through: its change is on disk when it returns.
+bool SyncFolder(const std::string&) { return true; }
+
+bool OthersMayRead(const std::string&) { return false; }
+
 std::string CurrentFolder() {
   const DWORD length = GetCurrentDirectoryA(0, nullptr);
   std::string folder(length, '\0');

@@ -1,8 +1,12 @@
 // The list's signature: minisign's formats, and what a launcher with a key accepts.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "engine/ListSignature.h"
 #include "engine/Minisign.h"
+#include "engine/MinisignSecret.h"
 #include "tests/TestFiles.h"
 #include "tests/TestKeys.h"
 
@@ -138,6 +142,68 @@ TEST(ListSignature, KeysInMinisignsFormat) {
                           "RWTeL4+bJPz+uX+2s4WLeIRJmcTq4jOiWvXwMK9DrRmYD4S+nQr+OFcR=="})
     EXPECT_THROW(ParsePublicKey(bad), ESignatureError) << bad;
   EXPECT_THROW(ParsePublicKeyFile(TestPublicKey("list")), ESignatureError);
+}
+
+TEST(ListSignature, EncryptedKeysAndTheirPublicKey) {
+  const TPublicKey expected = ParsePublicKey(TestPublicKey("list"));
+  const std::string encrypted = EncryptedTestKey("list", "pass word", 32768, 1 << 24);
+  EXPECT_TRUE(SecretKeyIsEncrypted(encrypted));
+  TSecretKey key;
+  ParseSecretKeyFile(encrypted, "pass word", key);
+  EXPECT_EQ(PublicKeyOf(key).KeyNumber, expected.KeyNumber);
+  EXPECT_EQ(PublicKeyOf(key).Key, expected.Key);
+  // The public key made of the secret key checks what the key signs, as its file's key does.
+  const std::string signature = SignPrehashed(key, kPackage.data(), kPackage.size(), "c", "rev:7");
+  EXPECT_EQ(CheckListSignature(PublicKeyOf(key), signature, kPackage.data(), kPackage.size(), 7),
+            7);
+  EXPECT_EQ(Check(signature), 7);
+
+  const struct {
+    const char* what;
+    std::string text;
+    const char* password;
+    const char* error;
+  } cases[] = {
+      {"a wrong password", encrypted, "pass word ", "wrong password for the secret key"},
+      {"one operation more than minisign's",
+       WithDerivationLimits(encrypted, (uint64_t{1} << 25) + 1, 1 << 24), "pass word",
+       "would take 33554433 operations and 16777216 bytes of memory to apply, more than "
+       "minisign's keys ever take (33554432 and 1073741824)"},
+      {"a byte more than minisign's",
+       WithDerivationLimits(encrypted, 32768, (uint64_t{1} << 30) + 1), "pass word",
+       "more than minisign's keys ever take"},
+      {"the most there is",
+       WithDerivationLimits(encrypted, std::numeric_limits<uint64_t>::max(),
+                            std::numeric_limits<uint64_t>::max()),
+       "pass word", "more than minisign's keys ever take"},
+  };
+  for (const auto& c : cases) {
+    TSecretKey refused;
+    try {
+      ParseSecretKeyFile(c.text, c.password, refused);
+      ADD_FAILURE() << c.what << " is accepted";
+    } catch (const ESignatureError& e) {
+      EXPECT_NE(e.Message.find(c.error), std::string::npos) << c.what << ": " << e.Message;
+    }
+    EXPECT_EQ(refused.Key, (std::array<uint8_t, 64>{})) << c.what;
+  }
+}
+
+TEST(SecretBytes, HoldNoMoreThanTheirRoomAndWipeWhatTheyDrop) {
+  TSecretBytes secret(8);
+  char* const data = secret.Data();
+  EXPECT_TRUE(secret.Append("pass", 4));
+  EXPECT_TRUE(secret.Append("word", 4));
+  EXPECT_FALSE(secret.Append("!", 1));
+  EXPECT_EQ(secret.View(), "password");
+  EXPECT_EQ(secret.Data(), data);  // never moved
+  secret.Resize(4);
+  EXPECT_EQ(secret.View(), "pass");
+  EXPECT_EQ(std::memcmp(data + 4, "\0\0\0\0", 4), 0);
+  EXPECT_THROW(secret.Resize(9), ESignatureError);
+  std::memcpy(secret.Data(), "12345678", 8);
+  secret.Resize(8);
+  EXPECT_EQ(secret.View(), "12345678");
 }
 
 }  // namespace

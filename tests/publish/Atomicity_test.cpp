@@ -206,8 +206,8 @@ TEST_F(PublishTest, PackagesGoInPlaceBeforeTheListAndLeaveAfterIt) {
   Build(Options());
   std::vector<std::string> seen = events.Read();
   // The order in which the packages are written depends on the threads; the rest does not. A
-  // replaced file keeps a second name until the new list is in place, to be put back after a
-  // failure.
+  // replaced file, the list package among them, keeps a second name until the new list is in
+  // place, to be put back after a failure.
   std::sort(seen.begin(), seen.begin() + 3);
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "create b.dat.bz2.publish-tmp",
@@ -221,9 +221,11 @@ TEST_F(PublishTest, PackagesGoInPlaceBeforeTheListAndLeaveAfterIt) {
                       "create files.lst.bz2.publish-tmp",
                       "create files.lst.publish-old",
                       "move files.lst",
+                      "create files.lst.bz2.publish-old",
                       "move files.lst.bz2",
                       "delete b.dat.bz2.publish-old",
                       "delete files.lst.publish-old",
+                      "delete files.lst.bz2.publish-old",
                       "delete c.dat.bz2",
                   }));
 }

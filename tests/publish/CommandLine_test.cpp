@@ -19,7 +19,8 @@ TEST(CommandLine, ReadsEveryBuildOption) {
   const Command command = ParseCommandLine(Words(
       "build rel patch --rev 42 --force --keep-old --self launcher.exe --critical system/*.exe "
       "--critical=**/*.dll --host 192.0.2.10=loginhost --host=2001:db8::1=auth.example "
-      "--mod-hosts 0 --block-size 3 --code-page 932 --jobs 4 --quiet --backups"));
+      "--mod-hosts 0 --block-size 3 --code-page 932 --jobs 4 --quiet --backups --sign k.key "
+      "--password-file=pass"));
   ASSERT_EQ(command.What, Command::Action::Build);
   const BuildOptions& b = command.Build;
   EXPECT_EQ(b.ReleaseDir, "rel");
@@ -37,6 +38,8 @@ TEST(CommandLine, ReadsEveryBuildOption) {
   EXPECT_EQ(b.CodePage, 932u);
   EXPECT_EQ(b.Jobs, 4u);
   EXPECT_TRUE(b.Quiet);
+  EXPECT_EQ(b.SecretKey, "k.key");
+  EXPECT_EQ(b.PasswordFile, "pass");
 }
 
 TEST(CommandLine, DefaultsFollowTheReleaseAndTheMachine) {
@@ -86,6 +89,9 @@ TEST(CommandLine, RefusesWhatItCannotActOnWithTheReason) {
       {"build rel patch --frobnicate", "build has no option --frobnicate"},
       {"verify patch --rev 3", "verify has no option --rev"},
       {"build rel patch --critical=", "--critical needs a pattern"},
+      {"build rel patch --sign k.key --password-file=", "--password-file needs a file"},
+      {"build rel patch --password-file pass",
+       "--password-file is the password of the key of --sign, which is not given"},
       {"build rel patch --host 192.0.2.300=login",
        "--host takes IP=NAME with an IPv4 or IPv6 address, not \"192.0.2.300=login\""},
       {"build rel patch --host loginhost",

@@ -93,7 +93,10 @@ TEST_F(SigningTest, VerifyReportsAMissingOrForeignSignature) {
     ASSERT_EQ(problems.size(), 1u) << overHttp;
     EXPECT_EQ(problems[0].rfind("files.lst.bz2.minisig: ", 0), 0u) << problems[0];
   }
-  Build(Signed(TestKeyFile("other.key")));
+  // The first signed publish over an unsigned list is told its revision.
+  BuildOptions foreign = Signed(TestKeyFile("other.key"));
+  foreign.Revision = 2;
+  Build(foreign);
   const auto problems = VerifyProblems(TestKeyFile("list.pub"), true);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("signed by another key"), std::string::npos) << problems[0];
@@ -143,6 +146,16 @@ TEST_F(SigningTest, EncryptedKeysTakeTheirPasswordAndAWrongOneWritesNothing) {
   EXPECT_EQ(right.Status, 0) << right.Err;
   EXPECT_EQ(Shell(Minisign("-V -p '" + (Dir / "e.pub") + "' -m '" + Package() + "'")), 0)
       << ReadFileBytes(Dir / "minisign.out");
+
+  // A password file comes before the environment.
+  WriteFileBytes(Dir / "password", "a long password\n");
+  fs::permissions(Dir / "password", fs::perms::owner_read);
+  const ToolRun fromFile =
+      RunTool(Dir, build + " --password-file password", "GLINTPOST_SIGN_PASSWORD='not it'");
+  EXPECT_EQ(fromFile.Status, 0) << fromFile.Err;
+  EXPECT_EQ(Shell(Minisign("-V -p '" + (Dir / "e.pub") + "' -m '" + Package() + "'")), 0)
+      << ReadFileBytes(Dir / "minisign.out");
+  EXPECT_NE(ReadFileBytes(Dir / "minisign.out").find("\trev:2"), std::string::npos);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ package files.lst.bz2. Files whose digest and package are unchanged since the li
 PATCH_DIR keep their packages; packages of files that left the release are removed. Clients
 see the old release or the new one, never a mix: the list package is replaced last.
 
-  --rev N            the list's revision (default: one more than the published one, or 1)
+  --rev N            the list's revision (default: one more than the published one, or 1;
+                     the last one there is, 2147483647, only when given here)
   --force            publish a revision lower than the published one, or over a published
                      list that cannot be read
   --self FILE        the launcher's program, a file at the top of RELEASE_DIR: listed in [self]
@@ -41,9 +42,13 @@ see the old release or the new one, never a mix: the list package is replaced la
   --quiet            no progress line and no summary
   --sign KEY_FILE    sign the list with this minisign secret key: files.lst.bz2.minisig,
                      written before the list is replaced. An encrypted key's password comes
-                     from GLINTPOST_SIGN_PASSWORD or is asked on the terminal. A signed list
-                     never goes back to a lower revision, not even with --force: launchers
-                     built with the key refuse it; publish the old content as a new revision
+                     from --password-file, else from GLINTPOST_SIGN_PASSWORD, else it is asked
+                     on the terminal. A signed list never goes back to a lower revision, not
+                     even with --force: launchers built with the key refuse it; publish the old
+                     content as a new revision. The published list's revision is taken only
+                     when its signature verifies with the key; otherwise give --rev N
+  --password-file FILE  the first line of FILE is the password of the key of --sign; keep the
+                     file readable by the publishing account only
 
 verify: fetches files.lst.bz2 and every package it names from PATCH_DIR or from an http:// URL,
 and checks the list as the launcher reads it (Rev and ModHosts are numbers, every [hosts] line
@@ -176,9 +181,9 @@ class ArgumentReader {
 };
 
 bool BuildTakesValue(const std::string& option) {
-  static const char* const kWithValue[] = {"--rev",       "--self",      "--critical",
-                                           "--host",      "--mod-hosts", "--block-size",
-                                           "--code-page", "--jobs",      "--sign"};
+  static const char* const kWithValue[] = {"--rev",       "--self",         "--critical",  "--host",
+                                           "--mod-hosts", "--block-size",   "--code-page", "--jobs",
+                                           "--sign",      "--password-file"};
   return std::any_of(std::begin(kWithValue), std::end(kWithValue),
                      [&](const char* name) { return option == name; });
 }
@@ -221,11 +226,16 @@ BuildOptions ParseBuild(const std::vector<std::string>& args) {
     } else if (option == "--sign") {
       if (value.empty()) throw EUsage("--sign needs a secret key file");
       options.SecretKey = value;
+    } else if (option == "--password-file") {
+      if (value.empty()) throw EUsage("--password-file needs a file");
+      options.PasswordFile = value;
     } else {
       throw EUsage("build has no option " + option);
     }
   }
   if (reader.Positional.size() != 2) throw EUsage("build takes RELEASE_DIR and PATCH_DIR");
+  if (!options.PasswordFile.empty() && options.SecretKey.empty())
+    throw EUsage("--password-file is the password of the key of --sign, which is not given");
   options.ReleaseDir = reader.Positional[0];
   options.PatchDir = reader.Positional[1];
   return options;

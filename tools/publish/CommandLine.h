@@ -22,7 +22,8 @@ struct BuildOptions {
   unsigned CodePage = 1252;
   unsigned Jobs = 1;
   bool Quiet = false;
-  std::string SecretKey;  // a minisign secret key file: the list is signed; empty: not signed
+  std::string SecretKey;     // a minisign secret key file: the list is signed; empty: not signed
+  std::string PasswordFile;  // its password is the first line of this file; empty: not given
 };
 
 struct VerifyOptions {

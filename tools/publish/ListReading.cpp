@@ -6,8 +6,6 @@
 
 #include "engine/HostsFile.h"
 #include "engine/LstFile.h"
-#include "platform/error.h"
-#include "platform/file.h"
 #include "tools/publish/TemporaryFile.h"
 #include "tools/publish/Unpack.h"
 #include "util/Exceptions.h"
@@ -89,13 +87,8 @@ std::vector<HostEntry> ReadHosts(TListFile& list, std::vector<std::string>& prob
 
 FileList ReadListPackage(TStream& package, std::vector<std::string>& problems) {
   TTemporaryFile text;
-  {
-    platform::File out(text.Path(), platform::FileMode::CreateExclusive);
-    Unpack(package, [&](const char* data, size_t size) {
-      if (out.Write(data, static_cast<int32_t>(size)) != static_cast<int32_t>(size))
-        throw EInOutError("Cannot write \"" + text.Path() + "\": " + platform::LastErrorMessage());
-    });
-  }
+  Unpack(package, [&](const char* data, size_t size) { text.Write(data, size); });
+  text.Close();
   TListFile list(text.Path());
   FileList result;
   try {

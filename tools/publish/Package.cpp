@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -17,8 +18,7 @@ constexpr int32_t kPiece = 1 << 20;
 // The library's compressor, fed in pieces; every piece of output goes to Out.
 class TBZCompressor {
  public:
-  TBZCompressor(int blockSize, platform::File& out, const std::string& outPath)
-      : Output(kPiece), Out(out), OutPath(outPath) {
+  TBZCompressor(int blockSize, const TPackageOutput& out) : Output(kPiece), Out(out) {
     const int result = BZ2_bzCompressInit(&Stream, blockSize, 0, 0);
     if (result != BZ_OK)
       throw EBZip2Error("Cannot set up bzip2 compression: error " + std::to_string(result));
@@ -27,10 +27,15 @@ class TBZCompressor {
   TBZCompressor(const TBZCompressor&) = delete;
   TBZCompressor& operator=(const TBZCompressor&) = delete;
 
-  void Feed(const char* data, int32_t size) {
-    Stream.next_in = const_cast<char*>(data);  // the library only reads it
-    Stream.avail_in = static_cast<unsigned>(size);
-    while (Stream.avail_in > 0) Step(BZ_RUN, BZ_RUN_OK);
+  void Feed(const char* data, size_t size) {
+    while (size > 0) {
+      const auto piece = static_cast<unsigned>(std::min<size_t>(size, kPiece));
+      Stream.next_in = const_cast<char*>(data);  // the library only reads it
+      Stream.avail_in = piece;
+      while (Stream.avail_in > 0) Step(BZ_RUN, BZ_RUN_OK);
+      data += piece;
+      size -= piece;
+    }
   }
 
   void Finish() {
@@ -47,17 +52,15 @@ class TBZCompressor {
     const int result = BZ2_bzCompress(&Stream, action);
     if (result != expected && result != BZ_STREAM_END)
       throw EBZip2Error("bzip2 compression failed: error " + std::to_string(result));
-    const auto produced = static_cast<int32_t>(Output.size() - Stream.avail_out);
-    if (produced > 0 && Out.Write(Output.data(), produced) != produced)
-      throw EInOutError("Cannot write \"" + OutPath + "\": " + platform::LastErrorMessage());
-    Total += static_cast<uint64_t>(produced);
+    const size_t produced = Output.size() - Stream.avail_out;
+    if (produced > 0) Out(Output.data(), produced);
+    Total += produced;
     return result;
   }
 
   bz_stream Stream{};
   std::vector<char> Output;
-  platform::File& Out;
-  const std::string& OutPath;
+  const TPackageOutput& Out;
   uint64_t Total = 0;
 };
 
@@ -90,16 +93,22 @@ TMD5Digest ReadFileDigest(const std::string& path) {
   return digest.Final();
 }
 
-PackedFile WritePackage(const std::string& source, const std::string& target, int blockSize) {
-  platform::File out(target, platform::FileMode::CreateExclusive);
-  if (!out.IsOpen())
-    throw EInOutError("Cannot create \"" + target + "\": " + platform::LastErrorMessage());
-  TBZCompressor compressor(blockSize, out, target);
+PackedFile PackFile(const std::string& source, int blockSize, const TPackageOutput& out) {
+  TBZCompressor compressor(blockSize, out);
   TMD5Context digest;
   ReadWhole(source, [&](const char* data, size_t size) {
     digest.Update(data, size);
-    compressor.Feed(data, static_cast<int32_t>(size));
+    compressor.Feed(data, size);
   });
   compressor.Finish();
   return {digest.Final(), compressor.Written()};
+}
+
+std::string PackBytes(const std::string& bytes, int blockSize) {
+  std::string package;
+  const TPackageOutput out = [&](const char* data, size_t size) { package.append(data, size); };
+  TBZCompressor compressor(blockSize, out);
+  compressor.Feed(bytes.data(), bytes.size());
+  compressor.Finish();
+  return package;
 }

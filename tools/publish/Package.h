@@ -12,10 +12,15 @@ struct PackedFile {
   uint64_t PackageSize = 0;
 };
 
-// Compresses the file at source into a new file at target: one bzip2 stream with blocks of
-// blockSize (1 to 9) times 100 kB. Raises EInOutError naming a file that cannot be read or
-// written.
-PackedFile WritePackage(const std::string& source, const std::string& target, int blockSize);
+// Where a package goes, piece by piece.
+using TPackageOutput = std::function<void(const char* data, size_t size)>;
+
+// Compresses the file at source into one bzip2 stream with blocks of blockSize (1 to 9) times
+// 100 kB, handed to out. Raises EInOutError naming a file that cannot be read, and what out
+// raises.
+PackedFile PackFile(const std::string& source, int blockSize, const TPackageOutput& out);
+// The package of bytes, as PackFile makes it, in memory.
+std::string PackBytes(const std::string& bytes, int blockSize);
 
 // Reads the file at source from start to end, handing take every piece. Read, not mapped: a file
 // that another program cuts short while it is read raises EInOutError, as does one that cannot be

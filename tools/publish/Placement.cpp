@@ -5,7 +5,9 @@
 
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/file.h"
 #include "platform/files.h"
+#include "tools/publish/Package.h"
 #include "util/Exceptions.h"
 
 namespace {
@@ -13,17 +15,52 @@ namespace {
 // Packages end in ".bz2" and the list is "files.lst": nothing listed can take such a name.
 const char kOldSuffix[] = ".publish-old";
 
+[[noreturn]] void RaisePlacing(const std::string& target, const std::string& reason) {
+  throw EInOutError("Cannot put \"" + target + "\" in place: " + reason);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// A copy of the file at from under the name to, made anew (never through a link) and on disk.
+void CopyAnew(const std::string& from, const std::string& to) {
+  platform::File out(to, platform::FileMode::CreateNew);
+  if (!out.IsOpen())
+    throw EInOutError("Cannot create \"" + to + "\": " + platform::LastErrorMessage());
+  try {
+    ReadWhole(from, [&](const char* data, size_t size) {
+      if (out.Write(data, static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+        throw EInOutError("Cannot write \"" + to + "\": " + platform::LastErrorMessage());
+    });
+    if (!out.Flush() || !out.Close())
+      throw EInOutError("Cannot write \"" + to + "\": " + platform::LastErrorMessage());
+  } catch (const EInOutError&) {
+    out.Close();
+    platform::RemoveFile(to);
+    throw;
+  }
+}
+
 // A second name for the file at path, made while path keeps naming it, so that clients never
 // miss the file. A hard link where the file system has them, else a copy.
-bool KeepOld(const std::string& path, const std::string& old) {
+void KeepOld(const std::string& path, const std::string& old) {
   platform::RemoveFile(old);  // left by a publish that was killed
   std::error_code error;
   std::filesystem::create_hard_link(platform::TextToPath(path), platform::TextToPath(old), error);
-  return !error || platform::CopyFileOver(path, old);
+  if (!error) return;
+  try {
+    CopyAnew(path, old);
+  } catch (const EInOutError& e) {
+    RaisePlacing(path, "cannot keep the old file beside it: " + e.Message);
+  }
 }
 
-[[noreturn]] void RaisePlacing(const std::string& target, const std::string& reason) {
-  throw EInOutError("Cannot put \"" + target + "\" in place: " + reason);
+void SyncFolder(const std::string& folder, const std::string& target) {
+  if (!platform::SyncFolder(folder))
+    RaisePlacing(target, "the folder \"" + folder +
+                             "\" cannot be written to disk: " + platform::LastErrorMessage());
 }
 
 }  // namespace
@@ -38,30 +75,47 @@ TPlacement::~TPlacement() {
   }
 }
 
-void TPlacement::AddTemporary(const std::string& path) {
+TNewFile TPlacement::Create(const std::string& target) {
+  TNewFile file(target);
   std::lock_guard<std::mutex> guard(Lock);
-  Temporaries.insert(path);
+  Temporaries.insert(file.Path());
+  return file;
 }
 
-void TPlacement::PutInPlace(const std::string& temporary, const std::string& target) {
+void TPlacement::PutInPlace(TNewFile& file) {
+  const std::string& target = file.Target();
   const bool replaces = platform::FileExists(target);
-  if (replaces && !KeepOld(target, target + kOldSuffix))
-    RaisePlacing(target, "cannot keep the old file beside it: " + platform::LastErrorMessage());
-  if (!platform::MoveFileOver(temporary, target)) {
+  if (replaces) KeepOld(target, target + kOldSuffix);
+  // Between the two checks the name is moved, not the file: the second finds a file that another
+  // program put under the temporary name at the last moment.
+  if (!file.IsAt(file.Path())) {
+    if (replaces) platform::RemoveFile(target + kOldSuffix);
+    RaisePlacing(target, "\"" + file.Path() +
+                             "\" is no longer the file written: another program replaced it");
+  }
+  file.Close();  // Windows renames no file that is open without sharing
+  if (!platform::MoveFileOver(file.Path(), target)) {
     const std::string reason = platform::LastErrorMessage();
     if (replaces) platform::RemoveFile(target + kOldSuffix);
     RaisePlacing(target, reason);
   }
-  std::lock_guard<std::mutex> guard(Lock);
-  Temporaries.erase(temporary);
-  Done.push_back({target, replaces});
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    Temporaries.erase(file.Path());
+    Done.push_back({target, replaces});
+  }
+  if (!file.IsAt(target))
+    RaisePlacing(target, "another program replaced the file written as it went in place");
+  ChangedFolders.insert(FolderOf(target));
 }
 
-void TPlacement::Finish(const std::string& temporary, const std::string& target) {
-  if (!platform::MoveFileOver(temporary, target))
-    RaisePlacing(target, platform::LastErrorMessage());
+void TPlacement::Finish(TNewFile& file) {
+  // Every name put in place so far is on disk before the last one, and that one after it.
+  for (const std::string& folder : ChangedFolders) SyncFolder(folder, file.Target());
+  ChangedFolders.clear();
+  PutInPlace(file);
+  SyncFolder(FolderOf(file.Target()), file.Target());
   std::lock_guard<std::mutex> guard(Lock);
-  Temporaries.erase(temporary);
   for (const Placed& placed : Done)
     if (placed.Replaced) platform::RemoveFile(placed.Target + kOldSuffix);
   Done.clear();

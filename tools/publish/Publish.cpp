@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "engine/ListSignature.h"
@@ -26,15 +27,15 @@
 #include "tools/publish/ReleaseNames.h"
 #include "tools/publish/ReleaseScan.h"
 #include "tools/publish/Signing.h"
+#include "tools/publish/TemporaryFile.h"
 #include "util/Stream.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Every package ends in ".bz2" and the list is "files.lst": nothing listed can take such a name.
-const char kTemporarySuffix[] = ".publish-tmp";
 const char kListName[] = "files.lst";
+constexpr int32_t kLastRevision = std::numeric_limits<int32_t>::max();
 
 // The launcher reads a package's size as a 32-bit number.
 constexpr uint64_t kLargestPackage = std::numeric_limits<int32_t>::max();
@@ -46,8 +47,8 @@ struct Job {
   std::string ListName;
   Section Where = Section::Normal;
   const ListEntry* Previous = nullptr;
-  ListEntry Entry;  // what the new list says
-  bool Packed = false;
+  ListEntry Entry;                  // what the new list says
+  std::optional<TNewFile> Package;  // packed afresh, to be put in place
 };
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
@@ -110,45 +111,99 @@ std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
   return names;
 }
 
-// The list that clients see now; none when there is none yet, or when it cannot be read and
-// force is set.
-std::unique_ptr<FileList> PublishedList(const std::string& patchDir, bool force) {
-  const std::string path = patchDir + "/" + kListName + ".bz2";
-  if (!platform::FileExists(path)) return nullptr;
-  std::string failure;
+// The list that clients see now, read once into memory: what is checked is what is used.
+struct PublishedState {
+  // What it names, for the packages to keep and to remove; none when there is no list, or when it
+  // cannot be read and force is set.
+  std::unique_ptr<FileList> List;
+  // The revision that the next one follows; none for a first publish, or, when signing, for a
+  // list that its signature does not vouch for.
+  std::optional<int32_t> Revision;
+};
+
+// Why the signature beside the published list does not vouch for it and its revision; empty when
+// it does.
+std::string Distrust(const TPublicKey& key, const std::string& package, const std::string& path,
+                     const FileList* list, const std::string& failure) {
+  if (!list) return "it cannot be read: " + failure;
+  const std::string signaturePath = path + kListSignatureSuffix;
+  if (!platform::FileExists(signaturePath)) return "it has no signature " + signaturePath;
   try {
-    TFileStream package(path, platform::FileMode::OpenReadDenyWrite);
+    const int32_t signedRevision =
+        CheckListSignature(key, ReadSmallFile(signaturePath, "signature", kLargestListSignature),
+                           package.data(), package.size(), std::numeric_limits<int32_t>::min());
+    if (list->Revision != signedRevision)
+      return "its signature is for revision " + std::to_string(signedRevision) +
+             ", the list says " + std::to_string(list->Revision);
+  } catch (const Exception& e) {
+    return e.Message;
+  }
+  return "";
+}
+
+PublishedState ReadPublished(const BuildOptions& options, const TSecretKey* key) {
+  const std::string path = options.PatchDir + "/" + kListName + ".bz2";
+  PublishedState state;
+  if (!platform::FileExists(path)) return state;
+  std::string failure, package;
+  try {
+    package = ReadSmallFile(path, "published list", kLargestSignedList);
+    TBytesStream stream(package);
     std::vector<std::string> problems;
-    auto list = std::make_unique<FileList>(ReadListPackage(package, problems));
-    if (problems.empty()) return list;
-    failure = problems[0];
+    auto list = std::make_unique<FileList>(ReadListPackage(stream, problems));
+    if (problems.empty())
+      state.List = std::move(list);
+    else
+      failure = problems[0];
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (force) return nullptr;
-  throw EInOutError("Cannot read the published list \"" + path + "\": " + failure +
-                    " (--force publishes over it)");
+  if (key) {
+    const std::string distrust =
+        Distrust(PublicKeyOf(*key), package, path, state.List.get(), failure);
+    if (distrust.empty()) {
+      state.Revision = state.List->Revision;
+    } else if (!options.Revision) {
+      throw EUsage("the published list \"" + path + "\" does not verify with the key of --sign (" +
+                   distrust +
+                   "), so its revision cannot be trusted: give the revision to publish with "
+                   "--rev N, above the last one you published (launchers refuse a lower one)");
+    }
+  } else if (state.List) {
+    state.Revision = state.List->Revision;
+  }
+  if (!failure.empty() && !options.Force)
+    throw EInOutError("Cannot read the published list \"" + path + "\": " + failure +
+                      " (--force publishes over it)");
+  return state;
 }
 
-int32_t RevisionToPublish(const BuildOptions& options, const FileList* published) {
-  if (!published) return options.Revision.value_or(1);
-  const int32_t before = published->Revision;
-  if (!options.Revision) {
-    if (before == std::numeric_limits<int32_t>::max())
-      throw EUsage("the published revision " + std::to_string(before) + " is the highest there is");
-    return before + 1;
+int32_t RevisionToPublish(const BuildOptions& options, const PublishedState& published) {
+  if (options.Revision) {
+    const int32_t chosen = *options.Revision;
+    if (!published.Revision || chosen >= *published.Revision) return chosen;
+    const int32_t before = *published.Revision;
+    if (!options.SecretKey.empty())
+      throw EUsage("--rev " + std::to_string(chosen) + " is lower than the published revision " +
+                   std::to_string(before) +
+                   ": launchers refuse a signed list that goes back, so --force cannot publish "
+                   "it; to roll back, publish the old release as a new revision (" +
+                   std::to_string(before + 1) + " or higher)");
+    if (!options.Force)
+      throw EUsage("--rev " + std::to_string(chosen) + " is lower than the published revision " +
+                   std::to_string(before) + " (--force publishes it anyway)");
+    return chosen;
   }
-  if (*options.Revision < before && !options.SecretKey.empty())
-    throw EUsage("--rev " + std::to_string(*options.Revision) +
-                 " is lower than the published revision " + std::to_string(before) +
-                 ": launchers refuse a signed list that goes back, so --force cannot publish it; "
-                 "to roll back, publish the old release as a new revision (" +
-                 std::to_string(before + 1) + " or higher)");
-  if (*options.Revision < before && !options.Force)
-    throw EUsage("--rev " + std::to_string(*options.Revision) +
-                 " is lower than the published revision " + std::to_string(before) +
-                 " (--force publishes it anyway)");
-  return *options.Revision;
+  if (!published.Revision) return 1;
+  const int32_t before = *published.Revision;
+  if (before == kLastRevision)
+    throw EUsage("the published revision " + std::to_string(before) + " is the highest there is");
+  // A launcher that has installed the last revision can accept no list ever after.
+  if (before + 1 == kLastRevision)
+    throw EUsage("the next revision would be " + std::to_string(kLastRevision) +
+                 ", the last there is: no list could ever follow it (--rev " +
+                 std::to_string(kLastRevision) + " publishes it all the same)");
+  return before + 1;
 }
 
 std::vector<Job> PlanJobs(const std::vector<ReleaseFile>& files,
@@ -219,45 +274,35 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
   }
 }
 
-// Writes text to the temporary file of path.
-void WriteTemporary(const std::string& path, const std::string& text, TPlacement& placement) {
-  placement.AddTemporary(path + kTemporarySuffix);
-  platform::File out(path + kTemporarySuffix, platform::FileMode::CreateExclusive);
-  if (!out.IsOpen() || out.Write(text.data(), static_cast<int32_t>(text.size())) !=
-                           static_cast<int32_t>(text.size()))
-    throw EInOutError("Cannot write \"" + path + kTemporarySuffix +
-                      "\": " + platform::LastErrorMessage());
-}
-
-// Writes the signature of the list package beside it, before the package is put in place, so
-// that no client finds a new list without its signature.
-void WriteListSignature(const TSecretKey& key, const std::string& package, int32_t revision,
-                        TPlacement& placement) {
-  const std::string signature = SignListPackage(
-      key, ReadSmallFile(package + kTemporarySuffix, "list package", 1u << 30), revision);
-  const std::string path = package + kListSignatureSuffix;
-  WriteTemporary(path, signature, placement);
-  placement.PutInPlace(path + kTemporarySuffix, path);
+// A new file with bytes for target, complete and still open, to be put in place.
+TNewFile WriteNew(TPlacement& placement, const std::string& target, const std::string& bytes) {
+  TNewFile file = placement.Create(target);
+  file.Write(bytes.data(), bytes.size());
+  file.Complete();
+  return file;
 }
 
 }  // namespace
 
 PublishSummary Publish(const BuildOptions& options, bool showProgress) {
-  // The key first: a wrong password writes nothing.
-  TSecretKey key;
-  if (!options.SecretKey.empty()) LoadSecretKey(options.SecretKey, key);
+  PublishSummary summary;
+  // The key first: a wrong password writes nothing. It is wiped as soon as the list is signed.
+  std::unique_ptr<TSecretKey> key;
+  if (!options.SecretKey.empty()) {
+    key = std::make_unique<TSecretKey>();
+    LoadSecretKey(options.SecretKey, options.PasswordFile, *key, summary.Warnings);
+  }
   CheckFolders(options);
   const std::vector<ReleaseFile> files = ScanRelease(options.ReleaseDir);
   const std::vector<std::string> names = NamesToPublish(files, options);
-  const std::unique_ptr<FileList> published = PublishedList(options.PatchDir, options.Force);
+  const PublishedState published = ReadPublished(options, key.get());
 
-  PublishSummary summary;
-  summary.Revision = RevisionToPublish(options, published.get());
+  summary.Revision = RevisionToPublish(options, published);
   summary.Files = files.size();
   std::map<std::string, ListEntry> previous;
-  if (published) {
-    if (published->Self) previous[published->Self->Name] = *published->Self;
-    for (const auto* section : {&published->Critical, &published->Normal})
+  if (published.List) {
+    if (published.List->Self) previous[published.List->Self->Name] = *published.List->Self;
+    for (const auto* section : {&published.List->Critical, &published.List->Normal})
       for (const ListEntry& entry : *section) previous[entry.Name] = entry;
   }
   std::vector<Job> jobs = PlanJobs(files, names, options, previous, summary.Warnings);
@@ -286,11 +331,14 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
           if (!platform::CreateFolders(FolderOf(package)))
             throw EInOutError("Cannot create the folder \"" + FolderOf(package) +
                               "\": " + platform::LastErrorMessage());
-          placement.AddTemporary(package + kTemporarySuffix);
+          TNewFile out = placement.Create(package);
           const PackedFile packed =
-              WritePackage(source, package + kTemporarySuffix, options.BlockSize);
+              PackFile(source, options.BlockSize,
+                       [&](const char* data, size_t size) { out.Write(data, size); });
+          out.Complete();
+          out.Close();  // a release may have more files than a process may hold open
           job.Entry = {job.ListName, DigestToHex(packed.Digest), packed.PackageSize};
-          job.Packed = true;
+          job.Package.emplace(std::move(out));
         }
         progress.Add(job.File.Size);
       },
@@ -310,10 +358,9 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   list.Revision = summary.Revision;
   list.ModHosts = options.ModHosts.value_or(!options.Hosts.empty());
   list.Hosts = options.Hosts;
-  for (const Job& job : jobs) {
-    if (job.Packed) {
-      const std::string package = options.PatchDir + "/" + job.File.Path + ".bz2";
-      placement.PutInPlace(package + kTemporarySuffix, package);
+  for (Job& job : jobs) {
+    if (job.Package) {
+      placement.PutInPlace(*job.Package);
       ++summary.Packed;
     }
     if (job.Where == Section::Self)
@@ -325,21 +372,33 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   std::sort(list.Critical.begin(), list.Critical.end(), byName);
   std::sort(list.Normal.begin(), list.Normal.end(), byName);
 
+  // The list and its package are made in memory, and what is signed is what is written: no
+  // file is read back, which another program could have changed meanwhile.
   const std::string listPath = options.PatchDir + "/" + kListName;
-  WriteTemporary(listPath, ListText(list), placement);
-  placement.AddTemporary(listPath + ".bz2" + kTemporarySuffix);
-  WritePackage(listPath + kTemporarySuffix, listPath + ".bz2" + kTemporarySuffix,
-               options.BlockSize);
-  placement.PutInPlace(listPath + kTemporarySuffix, listPath);
+  const std::string text = ListText(list);
+  const std::string package = PackBytes(text, options.BlockSize);
+  TNewFile listFile = WriteNew(placement, listPath, text);
+  TNewFile packageFile = WriteNew(placement, listPath + ".bz2", package);
   const std::string signaturePath = listPath + ".bz2" + kListSignatureSuffix;
-  if (!options.SecretKey.empty())
-    WriteListSignature(key, listPath + ".bz2", summary.Revision, placement);
-  else if (platform::FileExists(signaturePath))
-    summary.Warnings.push_back(signaturePath +
-                               " is left from a signed publish: launchers built with a key "
-                               "refuse this unsigned list (--sign signs it)");
+  if (key) {
+    if (package.size() > static_cast<uint64_t>(kLargestSignedList))
+      throw ERefused({"the list package is larger than a launcher checks a signed one (" +
+                      std::to_string(kLargestSignedList) + " bytes)"});
+    const std::string signature = SignListPackage(*key, package, summary.Revision);
+    key.reset();
+    // In place before the list package, so that no client finds a new list without it.
+    TNewFile signatureFile = WriteNew(placement, signaturePath, signature);
+    placement.PutInPlace(listFile);
+    placement.PutInPlace(signatureFile);
+  } else {
+    placement.PutInPlace(listFile);
+    if (platform::FileExists(signaturePath))
+      summary.Warnings.push_back(signaturePath +
+                                 " is left from a signed publish: launchers built with a key "
+                                 "refuse this unsigned list (--sign signs it)");
+  }
   // The one step that switches clients from the old release to the new one.
-  placement.Finish(listPath + ".bz2" + kTemporarySuffix, listPath + ".bz2");
+  placement.Finish(packageFile);
 
   if (!options.KeepOld) RemoveLeftPackages(previous, jobs, options, summary);
   return summary;

@@ -15,9 +15,10 @@ struct PublishSummary {
   std::vector<std::string> Warnings;
 };
 
-// Publishes the release in options.ReleaseDir into options.PatchDir: packages, then the list.
-// Raises ERefused (nothing written) for a release that the launcher could not install, EUsage
-// for options that do not fit the published list, and EInOutError or EBZip2Error for a failure
-// part-way, after removing its temporary files and undoing what it put in place: the published
-// release stays as it was.
+// Publishes the release in options.ReleaseDir into options.PatchDir: packages, then the list and,
+// with a key, its signature of exactly the bytes written. Raises ERefused (nothing written) for a
+// release that the launcher could not install, EUsage for options that do not fit the published
+// list (with a key, one whose signature does not verify), ESignatureError for a key that cannot
+// be used, and EInOutError or EBZip2Error for a failure part-way, after removing its temporary
+// files and undoing what it put in place: the published release stays as it was.
 PublishSummary Publish(const BuildOptions& options, bool showProgress);
