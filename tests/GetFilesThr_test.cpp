@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -97,16 +98,32 @@ TEST_F(WorkerTest, APackageLongerThanListedFailsItsEntryAsACutOneDoes) {
       {"cut.dat", "cut 1000", false},
       {"after.dat", nullptr, true},
   };
+  std::map<std::string, int64_t> listed;
   for (const auto& c : cases) {
     Install(c.path, "old");
     Worker.Pending.Add(Publish(c.path, PseudoRandomBytes(100000, 4) + c.path));
+    listed[c.path] =
+        static_cast<int64_t>(ReadFileBytes(Served(c.path + std::string(".bz2"))).size());
     if (c.fault) WriteFileBytes(Served(c.path + std::string(".bz2.fault")), c.fault);
   }
   Worker.InstallFiles();
   EXPECT_EQ(Worker.StatusText, "Update Failed");
+  // The bytes each download wrote, as the file gauge counted them.
+  std::map<std::string, int64_t> written;
+  std::string downloading;
+  for (const std::string& e : Window.Take()) {
+    if (e.rfind("status ", 0) == 0) downloading.clear();
+    if (e.rfind("status Downloading ", 0) == 0) downloading = e.substr(19);
+    if (!downloading.empty() && e.rfind("file ", 0) == 0)
+      written[downloading] = std::max<int64_t>(written[downloading], std::stoll(e.substr(5)));
+  }
   for (const auto& c : cases) {
     const std::string expected = c.installed ? PseudoRandomBytes(100000, 4) + c.path : "old";
     EXPECT_TRUE(ReadFileBytes(Installed(c.path)) == expected) << c.path;
+    EXPECT_LE(written[c.path], listed[c.path] + 1) << c.path;
+    EXPECT_GE(written[c.path],
+              c.fault && std::string(c.fault) == "cut 1000" ? 1000 : listed[c.path])
+        << c.path;
   }
   std::vector<std::string> names;
   for (const auto& c : cases) names.push_back(c.path);
