@@ -80,7 +80,7 @@ int32_t TBZDecompressionStream::Read(void* Buffer, int32_t Count) {
       // Every complete block is out and the end of the stream is missing: said once nothing
       // more can be given.
       if (produced() > 0) return produced();
-      throw EBZCompressionError(ErrorText(BZ_UNEXPECTED_EOF));
+      throw EBZCompressionError(kEndMissing);
     }
   }
   return Count;

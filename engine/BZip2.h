@@ -43,10 +43,13 @@ class TCustomBZip2Stream : public TStream {
   char InBuffer[65536];
 };
 
+// The message of the EBZCompressionError raised when Source ends before the compressed stream.
+inline constexpr const char* kEndMissing = "the package ends before its bzip2 stream does";
+
 // Read-only stream of the decompressed content of one bzip2 stream. Reading stops at the end of
 // Source, not at the end of the compressed stream: bytes after it make the next step fail. A
 // Source that ends before the compressed stream gives every byte of its complete blocks, then
-// raises EBZCompressionError "error -7" (BZ_UNEXPECTED_EOF).
+// raises (kEndMissing).
 class TBZDecompressionStream : public TCustomBZip2Stream {
  public:
   explicit TBZDecompressionStream(TStream* source);
@@ -57,6 +60,8 @@ class TBZDecompressionStream : public TCustomBZip2Stream {
   // Supported: reading the position (0 from the current position), rewinding (0 from the
   // beginning) and moving forward by reading; anything else raises.
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  // True once the end of the compressed stream has been read.
+  bool Ended() const { return StreamEnded; }
 
  private:
   void Setup();

@@ -98,7 +98,7 @@ TEST_F(DecompressionTest, AnEmptyStreamGivesNothingWithoutErrorAnEmptyPackageLac
   EXPECT_EQ(stream->Read(&byte, 1), 0);
   EXPECT_EQ(stream->Read(&byte, 1), 0);
   stream = Open("");
-  EXPECT_EQ(ReadError(*stream), "error -7");
+  EXPECT_EQ(ReadError(*stream), kEndMissing);
 }
 
 TEST_F(DecompressionTest, ReadingAfterTheEndKeepsGivingNothing) {
@@ -171,7 +171,7 @@ TEST_F(DecompressionTest, APackageCutShortGivesTheCompleteBlocksThenLacksItsEnd)
   for (size_t cut : {size_t{100}, package.size() / 3, package.size() * 2 / 3}) {
     auto stream = Open(package.substr(0, cut));
     std::string out;
-    EXPECT_EQ(ReadError(*stream, &out), "error -7") << cut;
+    EXPECT_EQ(ReadError(*stream, &out), kEndMissing) << cut;
     EXPECT_EQ(original.compare(0, out.size(), out), 0) << "not a prefix, cut at " << cut;
     EXPECT_LT(out.size(), original.size()) << cut;
     if (cut == 100) {
@@ -184,8 +184,21 @@ TEST_F(DecompressionTest, APackageCutShortGivesTheCompleteBlocksThenLacksItsEnd)
   // Cut in the end-of-stream marker: every block is complete.
   auto stream = Open(package.substr(0, package.size() - 1));
   std::string out;
-  EXPECT_EQ(ReadError(*stream, &out), "error -7");
+  EXPECT_EQ(ReadError(*stream, &out), kEndMissing);
   EXPECT_TRUE(out == original);
+}
+
+TEST_F(DecompressionTest, EndedTellsAWholeStreamFromOneCutShort) {
+  const std::string package = Compress(PseudoRandomBytes(50000, 9));
+  for (size_t cut : {size_t{0}, size_t{1}, package.size() / 2}) {
+    auto stream = Open(package.substr(0, package.size() - cut));
+    EXPECT_EQ(ReadError(*stream), cut == 0 ? "no error" : kEndMissing) << cut;
+    EXPECT_EQ(stream->Ended(), cut == 0) << cut;
+  }
+  auto stream = Open(package);
+  ReadAll(*stream);
+  stream->Seek(0, soBeginning);
+  EXPECT_FALSE(stream->Ended()) << "after a rewind";
 }
 
 TEST_F(DecompressionTest, APackageCutRightAfterABlockGivesAllOfItInReadsOfAnySize) {
@@ -220,8 +233,8 @@ TEST_F(DecompressionTest, APackageCutRightAfterABlockGivesAllOfItInReadsOfAnySiz
       }
       EXPECT_EQ(out.size(), expected.size()) << "cut at bit " << bit << ", reads of " << size;
       EXPECT_TRUE(out == expected) << "cut at bit " << bit << ", reads of " << size;
-      EXPECT_EQ(error, "error -7") << "cut at bit " << bit << ", reads of " << size;
-      EXPECT_EQ(ReadError(*stream), "error -7") << "again, reads of " << size;
+      EXPECT_EQ(error, kEndMissing) << "cut at bit " << bit << ", reads of " << size;
+      EXPECT_EQ(ReadError(*stream), kEndMissing) << "again, reads of " << size;
     }
   }
 }

@@ -185,7 +185,7 @@ TEST_F(WorkerTest, APackageWithoutItsEndIsExtractedWholeThenRaises) {
     Worker.ExtractPackage(Installed("f.bz2"), Installed("f"));
     FAIL() << "no error";
   } catch (const EBZCompressionError& e) {
-    EXPECT_EQ(e.Message, "error -7");
+    EXPECT_EQ(e.Message, kEndMissing);
   }
   EXPECT_TRUE(ReadFileBytes(Installed("f")) == content);
   EXPECT_FALSE(std::filesystem::exists(Installed("f.bz2")));

@@ -63,7 +63,7 @@ struct Outcome {
 
 // The library's streaming decompression of package, fed in pieces as the stream feeds it and
 // asked for output in the read sizes given, until it ends, fails or wants input that is not there
-// (the error then is the missing end, BZ_UNEXPECTED_EOF).
+// (the error then is the missing end, kEndMissing).
 Outcome Library(const std::string& package, const std::vector<int32_t>& sizes) {
   static std::vector<char> buffer(kLargest);
   bz_stream library{};
@@ -90,7 +90,7 @@ Outcome Library(const std::string& package, const std::vector<int32_t>& sizes) {
     }
     const size_t got = static_cast<size_t>(count) - library.avail_out;
     if (result < 0) {
-      outcome.Error = "error " + std::to_string(result);
+      outcome.Error = result == BZ_UNEXPECTED_EOF ? kEndMissing : "error " + std::to_string(result);
       // A read that fails gives nothing; one that found the end missing gives what it has first.
       if (result == BZ_UNEXPECTED_EOF) outcome.Bytes.append(buffer.data(), got);
       break;

@@ -48,6 +48,7 @@ std::string Extract(const std::string& packagePath) {
   std::vector<char> buffer(65536);
   for (int32_t got; (got = stream.Read(buffer.data(), 65536)) > 0;)
     contents.append(buffer.data(), got);
+  EXPECT_TRUE(stream.Ended()) << packagePath;
   return contents;
 }
 
