@@ -59,18 +59,29 @@ int32_t TBZDecompressionStream::Read(void* Buffer, int32_t Count) {
   StreamRec.next_out = static_cast<char*>(Buffer);
   StreamRec.avail_out = static_cast<unsigned>(Count);
   if (Source->GetPosition() != SourcePos) Source->Seek(SourcePos, soBeginning);
+  const auto produced = [&] { return Count - static_cast<int32_t>(StreamRec.avail_out); };
   while (static_cast<int32_t>(StreamRec.avail_out) > 0) {
+    bool drained = false;  // Source has nothing more
     if (StreamRec.avail_in == 0) {
       const int32_t got = Source->Read(InBuffer, sizeof InBuffer);
-      if (got == 0) return Count - static_cast<int32_t>(StreamRec.avail_out);
+      if (got == 0 && StreamEnded) return produced();
+      drained = got == 0;
       StreamRec.next_in = InBuffer;
       StreamRec.avail_in = static_cast<unsigned>(got);
-      SourcePos = Source->GetPosition();
+      if (!drained) SourcePos = Source->GetPosition();
     }
+    // Without input too: the library may still hold output of the last complete block.
+    const unsigned room = StreamRec.avail_out;
     const int result = BZ2_bzDecompress(&StreamRec);
     if (result < 0) throw EBZCompressionError(ErrorText(result));
     if (result == BZ_STREAM_END) StreamEnded = true;
     DoDecodeStep(this);
+    if (drained && !StreamEnded && StreamRec.avail_out == room) {
+      // Every complete block is out and the end of the stream is missing: said once nothing
+      // more can be given.
+      if (produced() > 0) return produced();
+      throw EBZCompressionError(kEndMissing);
+    }
   }
   return Count;
 }
@@ -102,12 +113,11 @@ int64_t TBZDecompressionStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   return Produced();
 }
 
-bool DecompressInto(TStream& package, TStream& target, const TNotifyEvent& onStep) {
+void DecompressInto(TStream& package, TStream& target, const TNotifyEvent& onStep) {
   constexpr int32_t kRead = 65536;
   auto stream = std::make_unique<TBZDecompressionStream>(&package);
   stream->OnDecodeStep = onStep;
   std::vector<char> buffer(kRead);
   for (int32_t got; (got = stream->Read(buffer.data(), kRead)) > 0;)
     target.WriteBuffer(buffer.data(), got);
-  return stream->Ended();
 }

@@ -43,8 +43,13 @@ class TCustomBZip2Stream : public TStream {
   char InBuffer[65536];
 };
 
+// The message of the EBZCompressionError raised when Source ends before the compressed stream.
+inline constexpr const char* kEndMissing = "the package ends before its bzip2 stream does";
+
 // Read-only stream of the decompressed content of one bzip2 stream. Reading stops at the end of
-// Source, not at the end of the compressed stream: bytes after it make the next step fail.
+// Source, not at the end of the compressed stream: bytes after it make the next step fail. A
+// Source that ends before the compressed stream gives every byte of its complete blocks, then
+// raises (kEndMissing).
 class TBZDecompressionStream : public TCustomBZip2Stream {
  public:
   explicit TBZDecompressionStream(TStream* source);
@@ -55,8 +60,7 @@ class TBZDecompressionStream : public TCustomBZip2Stream {
   // Supported: reading the position (0 from the current position), rewinding (0 from the
   // beginning) and moving forward by reading; anything else raises.
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  // True once the end of the compressed stream has been read: a package cut short reads to the
-  // end of Source without an error, but never gets there.
+  // True once the end of the compressed stream has been read.
   bool Ended() const { return StreamEnded; }
 
  private:
@@ -67,6 +71,5 @@ class TBZDecompressionStream : public TCustomBZip2Stream {
 };
 
 // Decompresses the bzip2 stream read from package into target, in reads of 65536 bytes, each
-// written as soon as it is read; onStep is fired after every library step. Whether the stream
-// ended (see TBZDecompressionStream::Ended).
-bool DecompressInto(TStream& package, TStream& target, const TNotifyEvent& onStep);
+// written as soon as it is read; onStep is fired after every library step. Raises as the stream.
+void DecompressInto(TStream& package, TStream& target, const TNotifyEvent& onStep);

@@ -1,5 +1,6 @@
 #include "engine/BodyAhead.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -26,7 +27,7 @@ struct TBodyAhead::Shared {
   std::shared_ptr<TDecodeAhead::Job> Decoding;  // none: the body is not decoded ahead
   TPieceQueue Buffered;
 
-  void ReadBody(const std::string& url) {
+  void ReadBody(const std::string& url, int64_t largest) {
     {
       const std::lock_guard hold(Lock);
       if (Dropped) return;  // before anyone waited for it
@@ -40,14 +41,17 @@ struct TBodyAhead::Shared {
       Ended = !Opened;
     }
     Changed.notify_all();
+    int64_t left = std::max<int64_t>(largest, 0) + 1;
     while (Opened) {
       {
         std::unique_lock hold(Lock);
         Changed.wait(hold, [this] { return Dropped || Buffered.Size() < kAhead; });
         if (Dropped) return;
       }
-      std::vector<char> piece(kRead);
-      piece.resize(request.Read(piece.data(), kRead));
+      std::vector<char> piece(static_cast<size_t>(std::min<int64_t>(kRead, left)));
+      if (!piece.empty())
+        piece.resize(request.Read(piece.data(), static_cast<uint32_t>(piece.size())));
+      left -= static_cast<int64_t>(piece.size());
       // The decoding has the whole body before a reader of it sees its end.
       if (Decoding) piece.empty() ? Decoding->End() : Decoding->Append(piece);
       {
@@ -61,11 +65,12 @@ struct TBodyAhead::Shared {
   }
 };
 
-TBodyAhead::TBodyAhead(const std::string& url, std::shared_ptr<TDecodeAhead::Job> decoding)
+TBodyAhead::TBodyAhead(const std::string& url, int64_t largest,
+                       std::shared_ptr<TDecodeAhead::Job> decoding)
     : State(std::make_shared<Shared>()) {
   State->Decoding = std::move(decoding);
   // The thread shares the state, so that a read the network holds keeps nothing of ours waiting.
-  std::thread([state = State, url] { state->ReadBody(url); }).detach();
+  std::thread([state = State, url, largest] { state->ReadBody(url, largest); }).detach();
 }
 
 TBodyAhead::~TBodyAhead() {

@@ -12,10 +12,12 @@
 // without waiting for it.
 class TBodyAhead {
  public:
-  // With a decoding, the body is handed to it as it comes in, for a helper to decode ahead; a body
-  // dropped before its end drops the decoding too.
-  explicit TBodyAhead(const std::string& url,
-                      std::shared_ptr<TDecodeAhead::Job> decoding = nullptr);
+  // Of a body longer than largest bytes only largest + 1 are read: it ends there, as one that
+  // broke off, and is never taken for a body of that size. With a decoding, the body is handed to
+  // it as it comes in, for a helper to decode ahead; a body dropped before its end drops the
+  // decoding too.
+  TBodyAhead(const std::string& url, int64_t largest,
+             std::shared_ptr<TDecodeAhead::Job> decoding = nullptr);
   ~TBodyAhead();
   TBodyAhead(const TBodyAhead&) = delete;
   TBodyAhead& operator=(const TBodyAhead&) = delete;

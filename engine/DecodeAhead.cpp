@@ -42,7 +42,7 @@ std::shared_ptr<TDecodedPackage> RecordDecoding(TStream& package, const std::sto
   auto decoded = std::make_shared<TDecodedPackage>();
   TRecordingStream target(*decoded);
   try {
-    decoded->Whole = DecompressInto(package, target, [&](TObject*) {
+    DecompressInto(package, target, [&](TObject*) {
       if (stop.stop_requested()) throw Abandoned{};
       decoded->Events.push_back({false, package.GetPosition()});
     });
@@ -54,7 +54,7 @@ std::shared_ptr<TDecodedPackage> RecordDecoding(TStream& package, const std::sto
   return decoded;
 }
 
-bool ReplayDecoding(const TDecodedPackage& decoded, TStream& target,
+void ReplayDecoding(const TDecodedPackage& decoded, TStream& target,
                     const std::function<void(int64_t position)>& onStep) {
   size_t written = 0;
   for (const TDecodedPackage::Event& event : decoded.Events) {
@@ -66,7 +66,6 @@ bool ReplayDecoding(const TDecodedPackage& decoded, TStream& target,
     written += static_cast<size_t>(event.Value);
   }
   if (decoded.Error) std::rethrow_exception(decoded.Error);
-  return decoded.Whole;
 }
 
 struct TDecodeAhead::Hub {

@@ -15,8 +15,8 @@
 #include "util/Stream.h"
 
 // What the extraction of a package does, worked out from its bytes: in order, each decoder step
-// with the package position it had read to, and each write of decoded bytes; then how the stream
-// ended, or the error that the decoder raised after the last of them.
+// with the package position it had read to, and each write of decoded bytes; then the error that
+// the decoder raised after the last of them, if any.
 struct TDecodedPackage {
   struct Event {
     bool Write;  // a write of Value decoded bytes; else a decoder step at package position Value
@@ -25,7 +25,6 @@ struct TDecodedPackage {
   int64_t PackageSize = 0;
   std::string Content;
   std::vector<Event> Events;
-  bool Whole = false;
   std::exception_ptr Error;
 };
 
@@ -37,9 +36,9 @@ constexpr size_t kLargestDecodedAhead = 32 * 1024 * 1024;
 // when the content grows beyond kLargestDecodedAhead, stop is requested first, or anything but
 // the decoder fails.
 std::shared_ptr<TDecodedPackage> RecordDecoding(TStream& package, const std::stop_token& stop);
-// Does what decoded records on target, calling onStep(position) at each decoder step; whether the
-// stream ended, or the decoder's error.
-bool ReplayDecoding(const TDecodedPackage& decoded, TStream& target,
+// Does what decoded records on target, calling onStep(position) at each decoder step; raises the
+// decoder's error.
+void ReplayDecoding(const TDecodedPackage& decoded, TStream& target,
                     const std::function<void(int64_t position)>& onStep);
 
 // Decodes the install pass's packages on a core of its own while the pass works on the entries

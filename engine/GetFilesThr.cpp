@@ -142,18 +142,13 @@ void GFilesThread::Execute() {
     } else {
       StatusText.clear();
       Synchronize(&GFilesThread::ShowStatus);
-      bool whole = false;
       try {
-        whole = ExtractPackage(list + ".bz2", list);
+        ExtractPackage(list + ".bz2", list);
       } catch (const std::exception&) {
+        // A list cut short too: it would skip its tail and still store its revision.
         StatusText = "Update Failed";
         Synchronize(&GFilesThread::ShowStatus);
         platform::RemoveFile(list);
-      }
-      // A list cut short would skip its tail and still store its revision: as good as no list.
-      if (!whole && platform::FileExists(list)) {
-        platform::RemoveFile(list);
-        StatusText = "Update Failed";
       }
       if (platform::FileExists(list) && ListHasSignedRevision(list)) ReadList();
     }
@@ -173,10 +168,10 @@ void GFilesThread::Execute() {
 // removed.
 bool GFilesThread::FetchList(const std::string& package) {
   const std::string url = BaseUrl + "files.lst.bz2";
-  if (ListKey.empty()) return DownloadFile(url, package, true);
+  if (ListKey.empty()) return DownloadFile(url, package, true, kLargestSignedList);
   for (int attempt = 1;; ++attempt) {
     const std::string signature = FetchSignature(url + kListSignatureSuffix);
-    if (!DownloadFile(url, package, true)) return false;
+    if (!DownloadFile(url, package, true, kLargestSignedList)) return false;
     try {
       const std::string bytes = ReadSignedList(package);
       SignedRevision = CheckListSignature(ListKey, signature, bytes.data(), bytes.size(),
@@ -238,7 +233,7 @@ void GFilesThread::ReadList() {
 }
 
 bool GFilesThread::DownloadFile(const std::string& url, const std::string& localPath,
-                                bool reportProgress) {
+                                bool reportProgress, int64_t largest) {
   GaugeValue = 0;
   LastDownload.reset();
   {
@@ -247,7 +242,7 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
     std::unique_ptr<TBodyAhead> opened = RequestsAhead.Take(url);
     // One that could not be opened ahead (Wine's WinINet at times fails an open made while
     // another connection to the server is reset) is opened afresh, as when nothing is ahead.
-    if (!opened || !opened->IsOpen()) opened = std::make_unique<TBodyAhead>(url);
+    if (!opened || !opened->IsOpen()) opened = std::make_unique<TBodyAhead>(url, largest);
     TBodyAhead& request = *opened;
     if (!request.IsOpen()) {
       GaugeValue = 0;
@@ -291,12 +286,11 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
   return true;
 }
 
-bool GFilesThread::ExtractPackage(const std::string& packagePath, const std::string& targetPath) {
+void GFilesThread::ExtractPackage(const std::string& packagePath, const std::string& targetPath) {
   auto package = std::make_unique<TFileStream>(packagePath, platform::FileMode::OpenReadDenyWrite);
-  bool whole;
   try {
     TFileStream target(targetPath, platform::FileMode::CreateExclusive);
-    whole = DecompressStream(*package, target);
+    DecompressStream(*package, target);
   } catch (...) {
     package.reset();
     platform::RemoveFile(packagePath);
@@ -304,10 +298,9 @@ bool GFilesThread::ExtractPackage(const std::string& packagePath, const std::str
   }
   package.reset();
   platform::RemoveFile(packagePath);
-  return whole;
 }
 
-bool GFilesThread::DecompressStream(TStream& package, TStream& target) {
+void GFilesThread::DecompressStream(TStream& package, TStream& target) {
   SourceStream = &package;
   const int64_t size = package.GetSize();
   GaugeValue = static_cast<int32_t>(size);  // the low 32 bits, as the gauge takes
@@ -318,7 +311,6 @@ bool GFilesThread::DecompressStream(TStream& package, TStream& target) {
     GaugeValue = 0;
     Synchronize(&GFilesThread::ShowFileProgress);
   };
-  bool whole;
   try {
     // A package decoded ahead is not decoded again: what the decoder did is done once more, with
     // the package stream standing at each step where the decoder had read it to.
@@ -326,20 +318,18 @@ bool GFilesThread::DecompressStream(TStream& package, TStream& target) {
     const std::shared_ptr<const TDecodedPackage> decoded =
         download ? download->TakeDecoded() : nullptr;
     if (decoded && decoded->PackageSize == size) {
-      whole = ReplayDecoding(*decoded, target, [this, &package](int64_t position) {
+      ReplayDecoding(*decoded, target, [this, &package](int64_t position) {
         package.Seek(position, soBeginning);
         OnExtractProgress(this);
       });
     } else {
-      whole =
-          DecompressInto(package, target, [this](TObject* sender) { OnExtractProgress(sender); });
+      DecompressInto(package, target, [this](TObject* sender) { OnExtractProgress(sender); });
     }
   } catch (...) {
     finish();
     throw;
   }
   finish();
-  return whole;
 }
 
 void GFilesThread::OnExtractProgress(TObject*) {
@@ -409,11 +399,12 @@ void GFilesThread::InstallFiles() {
     StatusText = "Downloading " + path;
     Synchronize(&GFilesThread::ShowStatus);
     GaugeSel = 0;
-    GaugeValue = StrToInt(fields[0]);
+    const int32_t size = StrToInt(fields[0]);
+    GaugeValue = size;
     Synchronize(&GFilesThread::SetGaugeMax);
     const std::string target = BaseDir + path;
     CreateFolderOf(target);
-    if (!DownloadFile(PackageUrl(path), target + ".bz2", true)) {
+    if (!DownloadFile(PackageUrl(path), target + ".bz2", true, size)) {
       StatusText = "Update Failed";
       failed = true;
       break;

@@ -28,14 +28,16 @@ class GFilesThread : public TObject {
   void Execute();
 
   // Fetches url into localPath, handing the bytes received so far to the file gauge after every
-  // chunk when reportProgress is set. False only when the URL cannot be opened (nothing is
-  // written then); raises EInOutError when the local file cannot be created or written.
-  bool DownloadFile(const std::string& url, const std::string& localPath, bool reportProgress);
+  // chunk when reportProgress is set. A body longer than largest bytes ends after largest + 1, as
+  // one that broke off. False only when the URL cannot be opened (nothing is written then); raises
+  // EInOutError when the local file cannot be created or written.
+  bool DownloadFile(const std::string& url, const std::string& localPath, bool reportProgress,
+                    int64_t largest);
   // Decompresses the package at packagePath into targetPath (created or emptied) and deletes the
-  // package, also after a failure once it could be opened. False when the package ends before its
-  // bzip2 stream does: what it holds is extracted, but it was cut short.
-  bool ExtractPackage(const std::string& packagePath, const std::string& targetPath);
-  bool DecompressStream(TStream& package, TStream& target);
+  // package, also after a failure once it could be opened. A package that ends before its bzip2
+  // stream does raises once what it holds is extracted.
+  void ExtractPackage(const std::string& packagePath, const std::string& targetPath);
+  void DecompressStream(TStream& package, TStream& target);
   void OnExtractProgress(TObject* Sender);
   // Queues in Pending the entries of section whose files are missing or differ.
   void CheckFiles(const TStringList& section);

@@ -13,7 +13,8 @@
 // can. One the pass never takes is dropped unread.
 class TRequestsAhead {
  public:
-  // Starts url's request, for a package listed with size bytes, behind those already opened.
+  // Starts url's request, for a package listed with size bytes, behind those already opened; of a
+  // longer body it reads size + 1 bytes (see TBodyAhead).
   void Open(const std::string& url, int64_t size);
   // The first request opened ahead when it is for url; else none, and every request opened
   // ahead is dropped.

@@ -19,8 +19,8 @@ void GFilesThread::CheckSelfUpdate(const std::string& entry) {
   }
   const std::string current = BaseDir + name;
   if (DigestToHex(FileDigest(current)) == digest) return;
-  StrToInt(fields[0]);
-  if (!DownloadFile(BaseUrl + name + ".bz2", current + ".bz2", true)) return;
+  const int32_t size = StrToInt(fields[0]);
+  if (!DownloadFile(BaseUrl + name + ".bz2", current + ".bz2", true, size)) return;
   try {
     ExtractPackage(current + ".bz2", current + ".New");
     if (DigestToHex(FileDigest(current + ".New")) == digest) {

@@ -1,5 +1,6 @@
 #include "engine/BZip2.h"
 
+#include <bzlib.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,6 +45,41 @@ class DecompressionTest : public testing::Test {
   std::unique_ptr<TFileStream> Package;
 };
 
+// The bit offsets in bytes at which the 48-bit pattern starts.
+std::vector<size_t> BitOffsetsOf(const std::string& bytes, uint64_t pattern) {
+  std::vector<size_t> offsets;
+  uint64_t window = 0;
+  for (size_t bit = 0; bit < bytes.size() * 8; ++bit) {
+    const auto byte = static_cast<unsigned char>(bytes[bit / 8]);
+    window = ((window << 1) | ((byte >> (7 - bit % 8)) & 1)) & 0xFFFFFFFFFFFFu;
+    if (bit >= 47 && window == pattern) offsets.push_back(bit - 47);
+  }
+  return offsets;
+}
+
+// Everything libbz2's streaming decompression gives for package, fed to it whole and asked for
+// more until it gives nothing more; whether it reached the end of the stream.
+std::string LibraryStreaming(const std::string& package, bool& ended) {
+  bz_stream library{};
+  EXPECT_EQ(BZ2_bzDecompressInit(&library, 0, 0), BZ_OK);
+  library.next_in = const_cast<char*>(package.data());
+  library.avail_in = static_cast<unsigned>(package.size());
+  std::string out;
+  std::vector<char> buffer(4096);
+  int result = BZ_OK;
+  for (size_t got = 1; result == BZ_OK && got > 0;) {
+    library.next_out = buffer.data();
+    library.avail_out = static_cast<unsigned>(buffer.size());
+    result = BZ2_bzDecompress(&library);
+    got = buffer.size() - library.avail_out;
+    out.append(buffer.data(), got);
+  }
+  EXPECT_TRUE(result == BZ_OK || result == BZ_STREAM_END) << result;
+  ended = result == BZ_STREAM_END;
+  BZ2_bzDecompressEnd(&library);
+  return out;
+}
+
 TEST_F(DecompressionTest, DecompressesTheReferenceSamplesOfTheBzip2Package) {
   const std::string samples = FolderFromEnvironment("GLINTPOST_SAMPLES");
   for (const char* name : {"sample1", "sample2", "sample3"}) {
@@ -56,13 +92,13 @@ TEST_F(DecompressionTest, DecompressesTheReferenceSamplesOfTheBzip2Package) {
   }
 }
 
-TEST_F(DecompressionTest, EmptyPackageAndEmptyStreamGiveNothingWithoutError) {
-  for (const std::string& package : {std::string(), Compress("")}) {
-    auto stream = Open(package);
-    char byte;
-    EXPECT_EQ(stream->Read(&byte, 1), 0);
-    EXPECT_EQ(stream->Read(&byte, 1), 0);
-  }
+TEST_F(DecompressionTest, AnEmptyStreamGivesNothingWithoutErrorAnEmptyPackageLacksItsEnd) {
+  auto stream = Open(Compress(""));
+  char byte;
+  EXPECT_EQ(stream->Read(&byte, 1), 0);
+  EXPECT_EQ(stream->Read(&byte, 1), 0);
+  stream = Open("");
+  EXPECT_EQ(ReadError(*stream), kEndMissing);
 }
 
 TEST_F(DecompressionTest, ReadingAfterTheEndKeepsGivingNothing) {
@@ -127,7 +163,7 @@ TEST_F(DecompressionTest, TrailingBytesInALaterPieceOfThePackageFailToo) {
   EXPECT_EQ(ReadError(*stream), "error -1");
 }
 
-TEST_F(DecompressionTest, APackageCutShortGivesTheCompleteBlocksOnly) {
+TEST_F(DecompressionTest, APackageCutShortGivesTheCompleteBlocksThenLacksItsEnd) {
   // Block size 1: blocks of about 100 kB, so the cut points below lie in different blocks.
   const std::string original = PseudoRandomBytes(450000, 5);
   const std::string package = Compress(original, 1);
@@ -135,7 +171,7 @@ TEST_F(DecompressionTest, APackageCutShortGivesTheCompleteBlocksOnly) {
   for (size_t cut : {size_t{100}, package.size() / 3, package.size() * 2 / 3}) {
     auto stream = Open(package.substr(0, cut));
     std::string out;
-    EXPECT_EQ(ReadError(*stream, &out), "no error") << cut;
+    EXPECT_EQ(ReadError(*stream, &out), kEndMissing) << cut;
     EXPECT_EQ(original.compare(0, out.size(), out), 0) << "not a prefix, cut at " << cut;
     EXPECT_LT(out.size(), original.size()) << cut;
     if (cut == 100) {
@@ -147,20 +183,60 @@ TEST_F(DecompressionTest, APackageCutShortGivesTheCompleteBlocksOnly) {
   }
   // Cut in the end-of-stream marker: every block is complete.
   auto stream = Open(package.substr(0, package.size() - 1));
-  EXPECT_TRUE(ReadAll(*stream) == original);
+  std::string out;
+  EXPECT_EQ(ReadError(*stream, &out), kEndMissing);
+  EXPECT_TRUE(out == original);
 }
 
 TEST_F(DecompressionTest, EndedTellsAWholeStreamFromOneCutShort) {
   const std::string package = Compress(PseudoRandomBytes(50000, 9));
   for (size_t cut : {size_t{0}, size_t{1}, package.size() / 2}) {
     auto stream = Open(package.substr(0, package.size() - cut));
-    ReadAll(*stream);
+    EXPECT_EQ(ReadError(*stream), cut == 0 ? "no error" : kEndMissing) << cut;
     EXPECT_EQ(stream->Ended(), cut == 0) << cut;
   }
   auto stream = Open(package);
   ReadAll(*stream);
   stream->Seek(0, soBeginning);
   EXPECT_FALSE(stream->Ended()) << "after a rewind";
+}
+
+TEST_F(DecompressionTest, APackageCutRightAfterABlockGivesAllOfItInReadsOfAnySize) {
+  // Three blocks; the package is cut where a block's last bit is in its last byte: after the
+  // first, and after the last (the end-of-stream marker missing).
+  const std::string original = PseudoRandomBytes(250000, 10);
+  const std::string package = Compress(original, 1);
+  const std::vector<size_t> blocks = BitOffsetsOf(package, 0x314159265359u);
+  const std::vector<size_t> end = BitOffsetsOf(package, 0x177245385090u);
+  ASSERT_EQ(blocks.size(), 3u);
+  ASSERT_EQ(end.size(), 1u);
+  for (const size_t bit : {blocks[1], end[0]}) {
+    const std::string cut = package.substr(0, (bit + 7) / 8);
+    bool ended;
+    const std::string expected = LibraryStreaming(cut, ended);
+    ASSERT_FALSE(ended);
+    ASSERT_GT(expected.size(), 65536u) << bit;
+    ASSERT_EQ(original.compare(0, expected.size(), expected), 0) << bit;
+    for (const int32_t size : {1, 1000, 4096, 32768, 65535, 65536, 65537, 100000, 1 << 20}) {
+      auto stream = Open(cut);
+      std::vector<char> buffer(static_cast<size_t>(size));
+      std::string out;
+      std::string error = "no error";
+      try {
+        for (int32_t got; (got = stream->Read(buffer.data(), size)) > 0;) {
+          ASSERT_TRUE(got == size || out.size() + got == expected.size())
+              << "a short read before the end of the complete blocks, size " << size;
+          out.append(buffer.data(), static_cast<size_t>(got));
+        }
+      } catch (const EBZCompressionError& e) {
+        error = e.Message;
+      }
+      EXPECT_EQ(out.size(), expected.size()) << "cut at bit " << bit << ", reads of " << size;
+      EXPECT_TRUE(out == expected) << "cut at bit " << bit << ", reads of " << size;
+      EXPECT_EQ(error, kEndMissing) << "cut at bit " << bit << ", reads of " << size;
+      EXPECT_EQ(ReadError(*stream), kEndMissing) << "again, reads of " << size;
+    }
+  }
 }
 
 TEST_F(DecompressionTest, DecodeStepsReportTheSourceInPiecesOfTheBuffer) {

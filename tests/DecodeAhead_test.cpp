@@ -34,12 +34,13 @@ class TTracingStream : public TStream {
 };
 
 // The trace of a decoding: its steps and writes in order, then its end or its error.
-Trace TraceOf(const std::function<bool(TStream& target, Trace& trace)>& decode,
+Trace TraceOf(const std::function<void(TStream& target, Trace& trace)>& decode,
               std::string* content = nullptr) {
   Trace trace;
   TTracingStream target(trace);
   try {
-    trace.push_back(decode(target, trace) ? "whole" : "not whole");
+    decode(target, trace);
+    trace.push_back("end");
   } catch (const Exception& e) {
     trace.push_back("error " + e.Message);
   }
@@ -52,7 +53,7 @@ Trace DecodedInPlace(const std::string& package, std::string* content = nullptr)
   return TraceOf(
       [&](TStream& target, Trace& trace) {
         TBytesStream source(package);
-        return DecompressInto(source, target, [&](TObject*) {
+        DecompressInto(source, target, [&](TObject*) {
           trace.push_back("step " + std::to_string(source.GetPosition()));
         });
       },
@@ -62,7 +63,7 @@ Trace DecodedInPlace(const std::string& package, std::string* content = nullptr)
 Trace Replayed(const TDecodedPackage& decoded, std::string* content = nullptr) {
   return TraceOf(
       [&](TStream& target, Trace& trace) {
-        return ReplayDecoding(decoded, target, [&](int64_t position) {
+        ReplayDecoding(decoded, target, [&](int64_t position) {
           trace.push_back("step " + std::to_string(position));
         });
       },
@@ -98,6 +99,7 @@ TEST(DecodeAheadTest, AReplayDoesWhatDecodingInPlaceDoes) {
       {"empty package", ""},
       {"no bzip2 stream", "<html>gone</html>"},
       {"cut short", random.substr(0, random.size() / 2)},
+      {"cut in the end marker", random.substr(0, random.size() - 4)},
       {"bytes after the stream", Compress("short") + "more"},
   };
   for (const auto& c : cases) {
@@ -161,7 +163,7 @@ TEST(DecodeAheadTest, PackagesAreDecodedInOrderWhileLittleWaitsForThePass) {
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(decoded->PackageSize, static_cast<int64_t>(first.size()));
   std::string content;
-  EXPECT_EQ(Replayed(*decoded, &content).back(), "whole");
+  EXPECT_EQ(Replayed(*decoded, &content).back(), "end");
   EXPECT_TRUE(content == contents[0]);
   EXPECT_EQ(jobs[0]->Take(), nullptr);  // taken once
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,38 +20,121 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+constexpr int64_t kAnySize = int64_t{1} << 40;  // more than any body of these tests
+
 class WorkerTest : public WorkerFixture {};
 
 TEST_F(WorkerTest, DownloadHandsOverTheBytesReceivedAfterEveryChunkThenZero) {
   const std::string body = PseudoRandomBytes(2500, 1);
   WriteFileBytes(Served("f"), body);
   WriteFileBytes(Served("empty"), "");
-  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("f"), true));
+  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("f"), true, kAnySize));
   EXPECT_TRUE(ReadFileBytes(Installed("f")) == body);
   EXPECT_EQ(Window.Take(), (Events{"file 1024", "file 2048", "file 2500", "file 2500", "file 0"}));
   EXPECT_EQ(Window.FileGauge.Progress(), 0);
-  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "empty", Installed("empty"), true));
+  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "empty", Installed("empty"), true, kAnySize));
   EXPECT_EQ(Window.Take(), (Events{"file 0", "file 0"}));
   EXPECT_EQ(ReadFileBytes(Installed("empty")), "");
-  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("quiet"), false));
+  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("quiet"), false, kAnySize));
   EXPECT_EQ(Window.Take(), (Events{"file 0"}));
 }
 
 TEST_F(WorkerTest, DownloadStoresAnErrorPage) {
-  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "missing", Installed("page"), true));
+  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "missing", Installed("page"), true, kAnySize));
   EXPECT_NE(ReadFileBytes(Installed("page")).find("404"), std::string::npos);
 }
 
 TEST_F(WorkerTest, DownloadOfAUrlThatCannotBeOpenedTouchesNothing) {
   WriteFileBytes(Installed("f"), "kept");
-  EXPECT_FALSE(Worker.DownloadFile("http://127.0.0.1:1/f", Installed("f"), true));
+  EXPECT_FALSE(Worker.DownloadFile("http://127.0.0.1:1/f", Installed("f"), true, kAnySize));
   EXPECT_EQ(ReadFileBytes(Installed("f")), "kept");
   EXPECT_EQ(Window.Take(), (Events{"file 0"}));
 }
 
+TEST_F(WorkerTest, ABodyLongerThanTheLargestEndsOneByteAfterIt) {
+  const std::string body = PseudoRandomBytes(5000, 3);
+  WriteFileBytes(Served("f"), body);
+  const std::string base = TestServerUrl() + "_longer/";
+  const std::string path = Dir.Name() + "/srv/f";
+  const struct {
+    std::string url;
+    int64_t largest;
+    std::string expected;
+  } cases[] = {
+      {Worker.BaseUrl + "f", 5000, body},
+      {Worker.BaseUrl + "f", 4999, body.substr(0, 5000)},
+      {Worker.BaseUrl + "f", 0, body.substr(0, 1)},
+      {base + "1/" + path, 5000, body + std::string(1, '\0')},
+      {base + "1000/" + path, 5000, body + std::string(1, '\0')},
+      // 64 MiB more, in which the client hangs up: a server that never ends the body is read no
+      // further.
+      {base + "67108864/" + path, 5000, body + std::string(1, '\0')},
+      {base + "67108864/" + path, 70000, body + std::string(65001, '\0')},
+      {base + "67108864/" + path, -1, body.substr(0, 1)},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.url + " up to " + std::to_string(c.largest);
+    EXPECT_TRUE(Worker.DownloadFile(c.url, Installed("f"), true, c.largest)) << what;
+    const std::string written = ReadFileBytes(Installed("f"));
+    EXPECT_EQ(written.size(), c.expected.size()) << what;
+    EXPECT_TRUE(written == c.expected) << what;
+    const Events events = Window.Take();
+    ASSERT_GE(events.size(), 2u) << what;
+    EXPECT_EQ(events[events.size() - 2], "file " + std::to_string(c.expected.size())) << what;
+    std::filesystem::remove(Installed("f"));
+  }
+}
+
+TEST_F(WorkerTest, APackageLongerThanListedFailsItsEntryAsACutOneDoes) {
+  // Each package is fetched ahead, and decoded ahead, while the pass works on those before it.
+  const struct {
+    const char* path;
+    const char* fault;  // none: the package as listed
+    bool installed;
+  } cases[] = {
+      {"equal.dat", nullptr, true},
+      {"one_more.dat", "longer 1", false},
+      {"much_more.dat", "longer 67108864", false},
+      {"cut.dat", "cut 1000", false},
+      {"after.dat", nullptr, true},
+  };
+  std::map<std::string, int64_t> listed;
+  for (const auto& c : cases) {
+    Install(c.path, "old");
+    Worker.Pending.Add(Publish(c.path, PseudoRandomBytes(100000, 4) + c.path));
+    listed[c.path] =
+        static_cast<int64_t>(ReadFileBytes(Served(c.path + std::string(".bz2"))).size());
+    if (c.fault) WriteFileBytes(Served(c.path + std::string(".bz2.fault")), c.fault);
+  }
+  Worker.InstallFiles();
+  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  // The bytes each download wrote, as the file gauge counted them.
+  std::map<std::string, int64_t> written;
+  std::string downloading;
+  for (const std::string& e : Window.Take()) {
+    if (e.rfind("status ", 0) == 0) downloading.clear();
+    if (e.rfind("status Downloading ", 0) == 0) downloading = e.substr(19);
+    if (!downloading.empty() && e.rfind("file ", 0) == 0)
+      written[downloading] = std::max<int64_t>(written[downloading], std::stoll(e.substr(5)));
+  }
+  for (const auto& c : cases) {
+    const std::string expected = c.installed ? PseudoRandomBytes(100000, 4) + c.path : "old";
+    EXPECT_TRUE(ReadFileBytes(Installed(c.path)) == expected) << c.path;
+    EXPECT_LE(written[c.path], listed[c.path] + 1) << c.path;
+    EXPECT_GE(written[c.path],
+              c.fault && std::string(c.fault) == "cut 1000" ? 1000 : listed[c.path])
+        << c.path;
+  }
+  std::vector<std::string> names;
+  for (const auto& c : cases) names.push_back(c.path);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(FilesIn(Dir / "inst"), names);
+}
+
 TEST_F(WorkerTest, DownloadIntoAFolderThatDoesNotExistRaises) {
   WriteFileBytes(Served("f"), "x");
-  EXPECT_THROW(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("no/f"), true), EInOutError);
+  EXPECT_THROW(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("no/f"), true, kAnySize),
+               EInOutError);
 }
 
 TEST_F(WorkerTest, ExtractionShowsThePackageReadAndDeletesIt) {
@@ -85,9 +169,27 @@ TEST_F(WorkerTest, ExtractionFailures) {
   EXPECT_FALSE(std::filesystem::exists(Installed("none")));
 
   WriteFileBytes(Installed("zero.bz2"), "");
-  Worker.ExtractPackage(Installed("zero.bz2"), Installed("zero"));
+  EXPECT_THROW(Worker.ExtractPackage(Installed("zero.bz2"), Installed("zero")),
+               EBZCompressionError);
   EXPECT_EQ(ReadFileBytes(Installed("zero")), "");
+  EXPECT_FALSE(std::filesystem::exists(Installed("zero.bz2")));
   EXPECT_EQ(Window.Take().front(), "max0 0");
+}
+
+TEST_F(WorkerTest, APackageWithoutItsEndIsExtractedWholeThenRaises) {
+  // Cut in the checksum that follows the end marker: every block is complete.
+  const std::string content = PseudoRandomBytes(300000, 3);
+  const std::string package = Compress(content, 1);
+  WriteFileBytes(Installed("f.bz2"), package.substr(0, package.size() - 2));
+  try {
+    Worker.ExtractPackage(Installed("f.bz2"), Installed("f"));
+    FAIL() << "no error";
+  } catch (const EBZCompressionError& e) {
+    EXPECT_EQ(e.Message, kEndMissing);
+  }
+  EXPECT_TRUE(ReadFileBytes(Installed("f")) == content);
+  EXPECT_FALSE(std::filesystem::exists(Installed("f.bz2")));
+  EXPECT_EQ(LastEvents(Window.Take(), 1), Events{"file 0"});
 }
 
 TEST_F(WorkerTest, VerificationQueuesMissingAndDifferentFiles) {

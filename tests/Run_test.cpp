@@ -8,9 +8,11 @@
 #endif
 
 #include "engine/GetFilesThr.h"
+#include "engine/ListSignature.h"
 #include "platform/files.h"
 #include "tests/RunFixture.h"
 #include "tests/TestFiles.h"
+#include "tests/TestKeys.h"
 #include "tests/WorkerFixture.h"
 #include "util/Exceptions.h"
 #include "util/Misc.h"
@@ -199,6 +201,30 @@ TEST_F(RunTest, ADiskThatFillsPartWayEndsTheRunAndLeavesNothingOfIt) {
             (Events{"status All the files have been updated", "show"}));
   EXPECT_TRUE(ReadFileBytes(Installed("data/big.dat")) == PseudoRandomBytes(300000, 6));
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
+}
+#endif
+
+#ifndef _WIN32
+// Natively only: a quarter of a GiB handed to the window 1024 bytes at a time, twice (a refused
+// list is fetched once more), takes minutes under Wine.
+TEST_F(RunTest, ASignedListPackageIsReadNoFurtherThanItsCap) {
+  const std::string list = "[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n";
+  const std::string package = Compress(list);
+  WriteFileBytes(Served("files.lst.bz2"), package);
+  WriteFileBytes(Served("files.lst.bz2.minisig"),
+                 TestSignature("list", package, ListTrustedComment(5, 1800000000)));
+  // The list, then more zeros than the cap allows.
+  WriteFileBytes(Served("files.lst.bz2.fault"), "longer " + std::to_string(kLargestSignedList));
+  Worker.ListKey = TestPublicKey("list");
+  Worker.Execute();
+  const Events events = Window.Take();
+  EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"}));
+  int64_t most = 0;
+  for (const std::string& e : events)
+    if (e.rfind("file ", 0) == 0) most = std::max<int64_t>(most, std::stoll(e.substr(5)));
+  EXPECT_EQ(most, kLargestSignedList + 1);
+  EXPECT_EQ(Worker.KnownRevision, -1);
+  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{});
 }
 #endif
 

@@ -14,11 +14,12 @@ GET /a/b.bz2 answers with DIR/a/b.bz2. A path prefix picks a misbehaviour for th
     /_reset/path        read the request, then reset the connection without answering
     /_slow/MS/path      the body in pieces of 1024 bytes, sleeping MS milliseconds before each
     /_chunks/N/path     the body in separate writes of N bytes each
+    /_longer/N/path     the file, then N bytes of zeros, all in the Content-Length
 
 A file next to which a file of the same name with ".reset" appended lies is answered as /_reset/.
 A file next to which one with ".fault" appended lies misbehaves as that file says, with N a byte
-count: "cut N" (as /_cut/N/), "reset N" (N bytes, then a reset) or "stall N" (N bytes, then
-nothing more until the server stops).
+count: "cut N" (as /_cut/N/), "reset N" (N bytes, then a reset), "stall N" (N bytes, then
+nothing more until the server stops) or "longer N" (as /_longer/N/).
 
 Every response carries "Connection: close".
 """
@@ -118,11 +119,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if prefix == "_chunks":
                 piece = self.number(segments, 1)
                 return self.send_file(segments[2:], piece=piece)
+            if prefix == "_longer":
+                return self.send_file(segments[2:], extra=self.number(segments, 0))
             if os.path.exists(self.local_path(segments) + ".reset"):
                 return self.reset()  # a file marked to fail amid a run over many files
             if os.path.exists(self.local_path(segments) + ".fault"):
                 with open(self.local_path(segments) + ".fault") as fault:
                     kind, count = fault.read().split()
+                if kind == "longer":
+                    return self.send_file(segments, extra=int(count))
                 return self.send_file(segments, limit=int(count), after=kind)
             return self.send_file(segments)
         except ValueError:
@@ -165,7 +170,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
-    def send_file(self, segments, limit=None, piece=COPY_PIECE, delay=0, after="cut"):
+    def send_file(self, segments, limit=None, piece=COPY_PIECE, delay=0, after="cut", extra=0):
         path = self.local_path(segments)
         try:
             f = open(path, "rb")
@@ -177,7 +182,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             size = os.fstat(f.fileno()).st_size
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(size))
+            self.send_header("Content-Length", str(size + extra))
             self.send_header("Connection", "close")
             self.end_headers()
             if self.command == "HEAD":
@@ -192,6 +197,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(data)
                 self.wfile.flush()
                 left -= len(data)
+        # More than the file: a client that stops reading ends it by closing the connection.
+        while extra > 0:
+            self.wfile.write(bytes(min(COPY_PIECE, extra)))
+            extra -= min(COPY_PIECE, extra)
         if limit is not None and after == "stall":
             time.sleep(3600)
         if limit is not None and after == "reset":

@@ -84,6 +84,8 @@ done <<EOF
 /_slow/20/sub/three.bin;0;200;:60=$root/sub/three.bin
 /_chunks/7/data.bin;0;200;=$root/data.bin
 /_chunks/7/missing.bin;0;404;=$tmp/404.html
+/_longer/100/data.bin;0;200;#5100
+/_longer/0/data.bin;0;200;=$root/data.bin
 /../secret;0;403|404;!$tmp/secret
 /sub/../../secret;0;403|404;!$tmp/secret
 /%2e%2e/secret;0;403|404;!$tmp/secret
