@@ -97,6 +97,13 @@ TEST(CommandLine, RefusesWhatItCannotActOnWithTheReason) {
       {"build rel patch --host loginhost",
        "--host takes IP=NAME with an IPv4 or IPv6 address, "
        "not \"loginhost\""},
+      // The launcher refuses these addresses: the tool publishes none of them.
+      {"build rel patch --host 01.2.3.4=login",
+       "--host takes IP=NAME with an IPv4 or IPv6 address, not \"01.2.3.4=login\""},
+      {"build rel patch --host 1:::2=login",
+       "--host takes IP=NAME with an IPv4 or IPv6 address, not \"1:::2=login\""},
+      {"build rel patch --host fe80::1%eth0=login",
+       "--host takes IP=NAME with an IPv4 or IPv6 address, not \"fe80::1%eth0=login\""},
       {"build rel patch --host 192.0.2.1=",
        "--host takes IP=NAME with a host name of letters, "
        "digits, \"-\", \"_\" and \".\", not \"192.0.2.1=\""},

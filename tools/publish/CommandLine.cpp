@@ -1,10 +1,10 @@
 #include "tools/publish/CommandLine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <thread>
 
+#include "engine/HostAddress.h"
 #include "platform/codepage.h"
 #include "tools/publish/PublishErrors.h"
 
@@ -90,43 +90,18 @@ int64_t ParseNumber(const std::string& option, const std::string& text, int64_t 
   return value;
 }
 
-bool IsIPv4(const std::string& text) {
-  int parts = 0;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('.', start);
-    const std::string part = text.substr(start, end - start);
-    if (part.empty() || part.size() > 3 ||
-        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        std::stoi(part) > 255)
-      return false;
-    ++parts;
-    if (end == std::string::npos) return parts == 4;
-    start = end + 1;
-  }
-}
-
-bool IsIPv6(const std::string& text) {
-  return std::count(text.begin(), text.end(), ':') >= 2 &&
-         std::all_of(text.begin(), text.end(), [](char c) {
-           return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
-         });
-}
-
-bool IsHostName(const std::string& name) {
-  return !name.empty() && name.size() <= 253 && name[0] != '-' && name[0] != '.' &&
-         std::all_of(name.begin(), name.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-         });
+// The launcher's rules for a host entry, and no name that starts with "-" or ".".
+bool IsPublishableHostName(const std::string& name) {
+  return IsHostName(name) && name[0] != '-' && name[0] != '.';
 }
 
 HostEntry ParseHost(const std::string& text) {
   const size_t equals = text.find('=');
   const HostEntry host{text.substr(0, equals),
                        equals == std::string::npos ? "" : text.substr(equals + 1)};
-  if (!IsIPv4(host.Address) && !IsIPv6(host.Address))
+  if (!IsIPv4Address(host.Address) && !IsIPv6Address(host.Address))
     throw EUsage("--host takes IP=NAME with an IPv4 or IPv6 address, not \"" + text + "\"");
-  if (!IsHostName(host.Name))
+  if (!IsPublishableHostName(host.Name))
     throw EUsage(
         "--host takes IP=NAME with a host name of letters, digits, \"-\", \"_\" and \".\", not \"" +
         text + "\"");

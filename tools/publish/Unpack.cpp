@@ -10,5 +10,4 @@ void Unpack(TStream& package, const std::function<void(const char* data, size_t 
   std::vector<char> piece(kPiece);
   for (int32_t got; (got = stream.Read(piece.data(), kPiece)) > 0;)
     take(piece.data(), static_cast<size_t>(got));
-  if (!stream.Ended()) throw EBZip2Error("the package ends before its bzip2 stream does");
 }
