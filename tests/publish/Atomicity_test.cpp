@@ -270,12 +270,7 @@ TEST_F(PublishTest, AFailurePartWayLeavesThePublishedReleaseAsItWasAndTheNextPub
                                             : "Cannot create the folder \"" + obstacle + "\"";
       EXPECT_EQ(e.Message.rfind(expected, 0), 0u) << c.what << ": " << e.Message;
     }
-    const auto after = Snapshot(Patch());
-    EXPECT_EQ(after.size(), before.size()) << c.what;
-    for (const auto& [name, state] : before)
-      EXPECT_TRUE(after.count(name) && after.at(name).Bytes == state.Bytes &&
-                  after.at(name).Modified == state.Modified)
-          << c.what << ": " << name;
+    ExpectUnchanged(Patch(), before, c.what);
     ToolRun verify = RunTool(Dir, "verify --quiet '" + Patch() + "'");
     EXPECT_EQ(verify.Status, 0) << c.what << ": " << verify.Err;
 

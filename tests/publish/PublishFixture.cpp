@@ -41,6 +41,16 @@ std::map<std::string, FileState> Snapshot(const std::string& folder) {
   return files;
 }
 
+void ExpectUnchanged(const std::string& folder, const std::map<std::string, FileState>& before,
+                     const std::string& what) {
+  const auto after = Snapshot(folder);
+  EXPECT_EQ(after.size(), before.size()) << what;
+  for (const auto& [name, state] : before)
+    EXPECT_TRUE(after.count(name) && after.at(name).Bytes == state.Bytes &&
+                after.at(name).Modified == state.Modified)
+        << what << ": " << name;
+}
+
 std::string Extract(const std::string& packagePath) {
   TFileStream package(packagePath, platform::FileMode::OpenReadDenyWrite);
   TBZDecompressionStream stream(&package);

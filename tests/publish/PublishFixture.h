@@ -36,6 +36,9 @@ struct FileState {
 };
 // Every file below folder by its relative path ("/" between folders); empty if there is none.
 std::map<std::string, FileState> Snapshot(const std::string& folder);
+// Expects folder to hold exactly the files of before, each unchanged and untouched.
+void ExpectUnchanged(const std::string& folder, const std::map<std::string, FileState>& before,
+                     const std::string& what);
 
 // The contents of a package, through the launcher's extraction stream.
 std::string Extract(const std::string& packagePath);

@@ -144,12 +144,7 @@ TEST_F(ServedFolderTest, AFileSwappedMidPublishIsNeverSignedNorServed) {
     }
     EXPECT_EQ(run.Status, 2) << c.what << ": " << run.Err;
     EXPECT_NE(run.Err.find("another program replaced"), std::string::npos) << c.what << run.Err;
-    const auto after = Snapshot(Patch());
-    EXPECT_EQ(after.size(), before.size()) << c.what;
-    for (const auto& [name, state] : before)
-      EXPECT_TRUE(after.count(name) && after.at(name).Bytes == state.Bytes &&
-                  after.at(name).Modified == state.Modified)
-          << c.what << ": " << name;
+    ExpectUnchanged(Patch(), before, c.what);
     EXPECT_TRUE(MinisignVerifies()) << c.what;
   }
 }
