@@ -57,7 +57,7 @@ echo "signed by the publishing tool: installed"
 # Revision 6, signed by a stranger: the run fails and nothing changes.
 cp -r "$work/inst" "$work/before"
 head -c 300000 /dev/urandom >"$work/release/data/a.dat"
-publish --sign "Z:$keys/other.key"
+publish --rev 6 --sign "Z:$keys/other.key"
 status=$(run_launcher)
 [ "$status" = "Update Failed" ] || fail "another key's release: \"$status\""
 diff -r "$work/before" "$work/inst" >/dev/null || fail "another key's release changed the installation"
