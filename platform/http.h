@@ -7,7 +7,9 @@
 namespace platform {
 
 // One HTTP GET, its body read in pieces. The client names itself "Tarnwick", sends no extra
-// headers, and does not look at the status: an error page is a body like any other.
+// headers, and does not look at the status: an error page is a body like any other. http:// and
+// https:// URLs; a certificate is checked against the system's trusted ones (on Linux, the file
+// that CURL_CA_BUNDLE names instead, when it is set, as for the curl program).
 class HttpGet {
  public:
   // Opens the URL; IsOpen() is false when it cannot be opened (no connection, unknown host,
@@ -21,6 +23,14 @@ class HttpGet {
   // Up to count bytes of the body; 0 at its end, also when the transfer broke off or the server
   // sent nothing for 30 s.
   uint32_t Read(void* buffer, uint32_t count);
+
+  // The response's status code (200, 404, ...); 0 when the URL could not be opened.
+  int Status() const;
+  // The reason phrase the server sent with the status ("Not Found"); may be empty.
+  std::string StatusText() const;
+  // Why the URL could not be opened or the body broke off before its end ("Connection refused",
+  // "SSL certificate problem: ..."); empty when neither has happened so far.
+  std::string Failure() const;
 
  private:
   struct State;

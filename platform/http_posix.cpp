@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,9 @@ struct HttpGet::State {
   size_t Taken = 0;
   bool Responded = false;
   bool Done = false;
+  std::string Reason;  // of the status line
+  CURLcode Result = CURLE_OK;
+  char Error[CURL_ERROR_SIZE] = {};
 
   static size_t OnBody(char* data, size_t size, size_t count, void* state) {
     auto* self = static_cast<State*>(state);
@@ -24,9 +28,27 @@ struct HttpGet::State {
     return size * count;
   }
 
-  static size_t OnHeader(char*, size_t size, size_t count, void* state) {
-    static_cast<State*>(state)->Responded = true;
+  static size_t OnHeader(char* data, size_t size, size_t count, void* state) {
+    auto* self = static_cast<State*>(state);
+    if (!self->Responded) self->Reason = ReasonPhrase(std::string(data, size * count));
+    self->Responded = true;
     return size * count;
+  }
+
+  // "Not Found" of "HTTP/1.1 404 Not Found\r\n"; empty when there is none (as in HTTP/2).
+  static std::string ReasonPhrase(const std::string& statusLine) {
+    const size_t code = statusLine.find(' ');
+    const size_t reason = code == std::string::npos ? code : statusLine.find(' ', code + 1);
+    if (reason == std::string::npos) return "";
+    const size_t end = statusLine.find_first_of("\r\n", reason);
+    return statusLine.substr(reason + 1, end == std::string::npos ? end : end - reason - 1);
+  }
+
+  // The transfer's result, once it has ended.
+  void TakeResult() {
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(Multi, &left))
+      if (message->msg == CURLMSG_DONE) Result = message->data.result;
   }
 
   // Moves the transfer on until more body has arrived or it has ended.
@@ -39,6 +61,7 @@ struct HttpGet::State {
         break;
       }
       if (running == 0) {
+        TakeResult();
         Done = true;
         break;
       }
@@ -60,6 +83,10 @@ HttpGet::HttpGet(const std::string& url) : Request(std::make_unique<State>()) {
   curl_easy_setopt(s.Easy, CURLOPT_HEADERFUNCTION, &State::OnHeader);
   curl_easy_setopt(s.Easy, CURLOPT_HEADERDATA, &s);
   curl_easy_setopt(s.Easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(s.Easy, CURLOPT_ERRORBUFFER, s.Error);
+  // libcurl itself reads no environment for this; the curl program's variable is the known one.
+  if (const char* authorities = std::getenv("CURL_CA_BUNDLE"); authorities && *authorities)
+    curl_easy_setopt(s.Easy, CURLOPT_CAINFO, authorities);
   // A server that stops sending ends the body after 30 s, as on Windows.
   curl_easy_setopt(s.Easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(s.Easy, CURLOPT_LOW_SPEED_TIME, 30L);
@@ -97,6 +124,26 @@ uint32_t HttpGet::Read(void* buffer, uint32_t count) {
     done += static_cast<uint32_t>(n);
   }
   return done;
+}
+
+int HttpGet::Status() const {
+  long code = 0;
+  if (Request->Responded) curl_easy_getinfo(Request->Easy, CURLINFO_RESPONSE_CODE, &code);
+  return static_cast<int>(code);
+}
+
+std::string HttpGet::StatusText() const { return Request->Reason; }
+
+std::string HttpGet::Failure() const {
+  const State& s = *Request;
+  if (!s.Easy) return "libcurl cannot be started";
+  if (s.Result == CURLE_OK) return "";
+  // The system's reason ("Connection refused") says more than libcurl's "Couldn't connect".
+  long systemError = 0;
+  curl_easy_getinfo(s.Easy, CURLINFO_OS_ERRNO, &systemError);
+  if (s.Result == CURLE_COULDNT_CONNECT && systemError != 0)
+    return std::strerror(static_cast<int>(systemError));
+  return s.Error[0] ? s.Error : curl_easy_strerror(s.Result);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include "platform/error.h"
 #include "platform/http.h"
 #include "platform/system_library.h"
 
@@ -23,6 +24,7 @@ struct WinInet {
       Load<decltype(DeleteUrlCacheEntryA)>("DeleteUrlCacheEntryA");
   decltype(&InternetReadFile) Read = Load<decltype(InternetReadFile)>("InternetReadFile");
   decltype(&InternetCloseHandle) Close = Load<decltype(InternetCloseHandle)>("InternetCloseHandle");
+  decltype(&HttpQueryInfoA) QueryInfo = Load<decltype(HttpQueryInfoA)>("HttpQueryInfoA");
 };
 
 const WinInet& Api() {
@@ -30,11 +32,28 @@ const WinInet& Api() {
   return api;
 }
 
+// WinINet's own text for its error codes (12001 and up), which the system's table lacks.
+std::string ErrorText(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+      GetModuleHandleA("wininet.dll"), code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 ? std::string(text, length) : std::string();
+  LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.'))
+    message.pop_back();
+  if (!message.empty()) return message;
+  SetLastError(code);
+  return LastErrorMessage();
+}
+
 }  // namespace
 
 struct HttpGet::State {
   HINTERNET Root = nullptr;
   HINTERNET Url = nullptr;
+  DWORD Error = 0;  // of the failed open or read
 };
 
 HttpGet::HttpGet(const std::string& url) : Request(std::make_unique<State>()) {
@@ -46,6 +65,7 @@ HttpGet::HttpGet(const std::string& url) : Request(std::make_unique<State>()) {
   DWORD timeout = 30000;
   api.SetOption(Request->Root, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
   Request->Url = api.OpenUrl(Request->Root, url.c_str(), nullptr, 0, 0, 0);
+  if (!Request->Url) Request->Error = GetLastError();
   if (Request->Url) api.DeleteCacheEntry(url.c_str());
 }
 
@@ -59,8 +79,29 @@ bool HttpGet::IsOpen() const { return Request->Url != nullptr; }
 uint32_t HttpGet::Read(void* buffer, uint32_t count) {
   // The count is 0 at the end of the data and when the read fails; the result says no more.
   DWORD done = 0;
-  Api().Read(Request->Url, buffer, count, &done);
+  if (!Api().Read(Request->Url, buffer, count, &done)) Request->Error = GetLastError();
   return done;
+}
+
+int HttpGet::Status() const {
+  if (!Request->Url) return 0;
+  DWORD code = 0, size = sizeof code;
+  if (!Api().QueryInfo(Request->Url, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &size,
+                       nullptr))
+    return 0;
+  return static_cast<int>(code);
+}
+
+std::string HttpGet::StatusText() const {
+  char text[256];
+  DWORD size = sizeof text;
+  if (!Request->Url || !Api().QueryInfo(Request->Url, HTTP_QUERY_STATUS_TEXT, text, &size, nullptr))
+    return "";
+  return std::string(text, size);
+}
+
+std::string HttpGet::Failure() const {
+  return Request->Error == 0 ? std::string() : ErrorText(Request->Error);
 }
 
 }  // namespace platform

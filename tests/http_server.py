@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """HTTP/1.1 server on 127.0.0.1 for the downloader's tests: serves a folder and misbehaves on request.
 
-    http_server.py --root DIR --state STATE_DIR
+    http_server.py --root DIR --state STATE_DIR [--certificate PEM --key PEM]
 
 Binds an ephemeral port, writes STATE_DIR/pid and then STATE_DIR/port (each written under a
 temporary name and renamed into place), appends one line per request to STATE_DIR/requests.log
-("METHOD PATH USER-AGENT", "-" for a missing agent) and serves until SIGTERM or SIGINT.
+("METHOD PATH USER-AGENT", "-" for a missing agent) and serves until SIGTERM or SIGINT. With
+--certificate and --key it serves HTTPS with that certificate and its key.
 
 GET /a/b.bz2 answers with DIR/a/b.bz2. A path prefix picks a misbehaviour for the file after it:
 
@@ -19,7 +20,9 @@ GET /a/b.bz2 answers with DIR/a/b.bz2. A path prefix picks a misbehaviour for th
 A file next to which a file of the same name with ".reset" appended lies is answered as /_reset/.
 A file next to which one with ".fault" appended lies misbehaves as that file says, with N a byte
 count: "cut N" (as /_cut/N/), "reset N" (N bytes, then a reset), "stall N" (N bytes, then
-nothing more until the server stops) or "longer N" (as /_longer/N/).
+nothing more until the server stops), "longer N" (as /_longer/N/), "status N" (as /_status/N/,
+N a status code) or "stop" (the whole file, then the server stops: every later connection is
+refused).
 
 Every response carries "Connection: close".
 """
@@ -31,6 +34,7 @@ import os
 import signal
 import socket
 import socketserver
+import ssl
 import struct
 import sys
 import threading
@@ -125,7 +129,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.reset()  # a file marked to fail amid a run over many files
             if os.path.exists(self.local_path(segments) + ".fault"):
                 with open(self.local_path(segments) + ".fault") as fault:
-                    kind, count = fault.read().split()
+                    kind, *count = fault.read().split()
+                if kind == "stop":
+                    # Listening stops at once, before the client can ask again.
+                    self.server.socket.shutdown(socket.SHUT_RDWR)
+                    self.send_file(segments)
+                    return threading.Thread(target=self.server.shutdown).start()
+                count = count[0]
+                if kind == "status":
+                    return self.send_page(int(count), f"{count} Error")
                 if kind == "longer":
                     return self.send_file(segments, extra=int(count))
                 return self.send_file(segments, limit=int(count), after=kind)
@@ -222,6 +234,8 @@ def main():
     parser.add_argument("--root", required=True, help="folder to serve")
     parser.add_argument("--state", required=True, help="folder for port, pid and requests.log")
     parser.add_argument("--port", type=int, default=0, help="port to listen on (default: any free)")
+    parser.add_argument("--certificate", help="PEM certificate (chain) to serve HTTPS with")
+    parser.add_argument("--key", help="PEM private key of the certificate")
     args = parser.parse_args()
 
     root = os.path.realpath(args.root)
@@ -237,6 +251,12 @@ def main():
 
     with open(os.path.join(args.state, "requests.log"), "a", encoding="utf-8") as log:
         with Server(root, log, Handler, args.port) as server:
+            if args.certificate:
+                context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                context.load_cert_chain(args.certificate, args.key)
+                # A client that refuses the certificate fails the handshake in accept(), an
+                # OSError that the server ignores.
+                server.socket = context.wrap_socket(server.socket, server_side=True)
             write_atomically(os.path.join(args.state, "pid"), f"{os.getpid()}\n")
             write_atomically(os.path.join(args.state, "port"), f"{server.server_port}\n")
             server.serve_forever()

@@ -5,15 +5,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/TestKeys.h"
 #include "tests/publish/PublishFixture.h"
 #include "util/Exceptions.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The test server's answer for a missing file.
-const std::string kNotFoundPage = "<html><body><h1>404 Not Found</h1></body></html>\n";
 
 class VerifyTest : public PublishTest {
  protected:
@@ -110,10 +108,7 @@ TEST_F(VerifyTest, ReportsEveryDamageWithTheEntrysPathLocallyAndOverHttp) {
       {"missing package",
        [&] { fs::remove(Package(small)); },
        {small + ": the package " + small + ".bz2 is missing"},
-       {small + ": the package has " + std::to_string(kNotFoundPage.size()) +
-            " bytes, the list says " + Size(small),
-        small + ": the package is no clean bzip2 stream: it is no bzip2 stream (missing on the "
-                "server, or an error page) (error -5)"}},
+       {small + ": cannot fetch " + PatchUrl() + small + ".bz2: HTTP 404 Not Found"}},
       {"damaged self package",
        [&] { WriteFileBytes(Package("launcher.exe"), Compress("another launcher")); },
        {"launcher.exe: the package has " + std::to_string(Compress("another launcher").size()) +
@@ -126,8 +121,10 @@ TEST_F(VerifyTest, ReportsEveryDamageWithTheEntrysPathLocallyAndOverHttp) {
          ChangeListLine("data\\small.txt", [&](const std::string& line) { return line + "|x"; });
        },
        {"files.lst [files_normal] \"data\\small.txt|" + digest + "|" + Size(small) +
-        "|x\": not PATH|MD5|SIZE"},
-       {}},
+            "|x\": not PATH|MD5|SIZE",
+        small + ".bz2: not named by the list: a stray package (or one kept by --keep-old)"},
+       {"files.lst [files_normal] \"data\\small.txt|" + digest + "|" + Size(small) +
+        "|x\": not PATH|MD5|SIZE"}},
       {"damaged list",
        [&] { WriteFileBytes(Patch() + "/files.lst.bz2", Compress("x").substr(0, 12)); },
        {"files.lst.bz2: the package ends before its bzip2 stream does"},
@@ -135,8 +132,7 @@ TEST_F(VerifyTest, ReportsEveryDamageWithTheEntrysPathLocallyAndOverHttp) {
       {"missing list",
        [&] { fs::remove(Patch() + "/files.lst.bz2"); },
        {"files.lst.bz2: missing"},
-       {"files.lst.bz2: it is no bzip2 stream (missing on the server, or an error page) (error "
-        "-5)"}},
+       {"files.lst.bz2: cannot fetch " + PatchUrl() + "files.lst.bz2: HTTP 404 Not Found"}},
   };
   for (const auto& c : cases) {
     PublishRelease();
@@ -195,14 +191,174 @@ TEST_F(VerifyTest, ReportsWhatFailsEveryLauncherRunInTheListsSettingsAndHosts) {
   }
 }
 
-TEST_F(VerifyTest, AFolderOrServerThatCannotBeReachedIsAnInputOutputError) {
+TEST_F(VerifyTest, AFolderOrServerThatCannotBeReachedIsAnInputOutputErrorSayingWhy) {
   VerifyOptions options;
   options.Jobs = 1;
-  for (const std::string& target :
-       {Dir / "nowhere", std::string("http://127.0.0.1:1/upd/patch/")}) {
-    options.Target = target;
-    EXPECT_THROW(Verify(options, false), EInOutError) << target;
+  const struct {
+    std::string target;
+    std::string message;
+  } cases[] = {
+      {Dir / "nowhere", "PATCH_DIR \"" + (Dir / "nowhere") + "\" is no folder"},
+      // Nothing listens on port 1.
+      {"http://127.0.0.1:1/upd/patch/",
+       "Cannot fetch http://127.0.0.1:1/upd/patch/files.lst.bz2: Connection refused"},
+  };
+  for (const auto& c : cases) {
+    options.Target = c.target;
+    try {
+      Verify(options, false);
+      ADD_FAILURE() << c.target << " verified";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message, c.message);
+    }
   }
+}
+
+TEST_F(VerifyTest, APackageThatCannotBeFetchedIsOneProblemSayingWhyAndVerificationGoesOn) {
+  const std::string maps = "data/maps.dat", small = "data/small.txt";
+  const struct {
+    const char* what;
+    std::string marker;  // beside the package on the test server: how it misbehaves
+    std::string contents;
+    std::string reason;
+  } cases[] = {
+      {"not found", ".fault", "status 404", "HTTP 404 Not Found"},
+      {"server error", ".fault", "status 500", "HTTP 500 Internal Server Error"},
+      {"service unavailable", ".fault", "status 503", "HTTP 503 Service Unavailable"},
+      {"reset before the answer", ".reset", "", "Recv failure: Connection reset by peer"},
+      {"reset in the body", ".fault", "reset 5000", "Recv failure: Connection reset by peer"},
+      {"cut short", ".fault", "cut 5000",
+       "transfer closed with " + std::to_string(std::stoull(Size(maps)) - 5000) +
+           " bytes remaining to read"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(Package(maps) + c.marker, c.contents);
+    fs::remove(Package(small));
+    const VerifySummary summary = Check(true);
+    EXPECT_EQ(summary.Problems,
+              (std::vector<std::string>{
+                  maps + ": cannot fetch " + PatchUrl() + maps + ".bz2: " + c.reason,
+                  small + ": cannot fetch " + PatchUrl() + small + ".bz2: HTTP 404 Not Found"}))
+        << c.what;
+    EXPECT_EQ(summary.Packages, 3u) << c.what;
+    fs::remove(Package(maps) + c.marker);
+    PublishRelease();
+  }
+}
+
+TEST_F(VerifyTest, AListThatCannotBeFetchedSaysWhy) {
+  const std::string list = "files.lst.bz2";
+  const struct {
+    const char* what;
+    std::string marker;
+    std::string contents;
+    std::string reason;
+  } cases[] = {
+      {"server error", ".fault", "status 500", "HTTP 500 Internal Server Error"},
+      {"forbidden", ".fault", "status 403", "HTTP 403 Forbidden"},
+      {"cut short", ".fault", "cut 10",
+       "transfer closed with " + std::to_string(fs::file_size(Patch() + "/" + list) - 10) +
+           " bytes remaining to read"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(Patch() + "/" + list + c.marker, c.contents);
+    EXPECT_EQ(Check(true).Problems, std::vector<std::string>{list + ": cannot fetch " + PatchUrl() +
+                                                             list + ": " + c.reason})
+        << c.what;
+    fs::remove(Patch() + "/" + list + c.marker);
+  }
+}
+
+TEST_F(VerifyTest, ReportsTheFolderFilesThatTheListDoesNotNameButNotOverHttp) {
+  const std::string stray = "not named by the list: a stray package (or one kept by --keep-old)";
+  const std::string temporary =
+      "not named by the list: a temporary file of a publish that stopped part-way (or is running "
+      "now)";
+  const std::string old =
+      "not named by the list: a replaced package that a publish kept to put back, left when it "
+      "stopped part-way (or is running now)";
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"a stray package",
+       [&] { WriteFileBytes(Patch() + "/data/gone.dat.bz2", Compress("x")); },
+       {"data/gone.dat.bz2: " + stray}},
+      {"a package kept by --keep-old",
+       [&] {
+         fs::remove(Release() + "/data/small.txt");
+         BuildOptions options = Options();
+         options.Self = "launcher.exe";
+         options.KeepOld = true;
+         Build(options);
+       },
+       {"data/small.txt.bz2: " + stray}},
+      {"leftovers of a publish",
+       [&] {
+         WriteFileBytes(Patch() + "/data/maps.dat.bz2.publish-tmp", "part");
+         WriteFileBytes(Patch() + "/files.lst.bz2.publish-old", "old");
+       },
+       {"data/maps.dat.bz2.publish-tmp: " + temporary, "files.lst.bz2.publish-old: " + old}},
+      {"other files, deep and at the top",
+       [&] {
+         fs::create_directories(Patch() + "/data/deeper/still");
+         WriteFileBytes(Patch() + "/data/deeper/still/notes.txt", "n");
+         WriteFileBytes(Patch() + "/list.key", "secret");
+         fs::create_symlink(Patch() + "/data", Patch() + "/link");
+       },
+       {"data/deeper/still/notes.txt: not named by the list", "link: not named by the list",
+        "list.key: not named by the list"}},
+      {"an empty folder is no file", [&] { fs::create_directories(Patch() + "/empty/er"); }, {}},
+      {"the signature beside the list",
+       [&] { WriteFileBytes(Patch() + "/files.lst.bz2.minisig", "unchecked without a key"); },
+       {}},
+  };
+  for (const auto& c : cases) {
+    Put("data/small.txt", "small");
+    PublishRelease();
+    c.change();
+    EXPECT_EQ(Check(false).Problems, c.problems) << c.what;
+    EXPECT_EQ(Check(true).Problems, std::vector<std::string>{}) << c.what << ", over HTTP";
+  }
+}
+
+TEST_F(VerifyTest, AGoodSignatureIsSaidWithTheKeyIdAndTheRevision) {
+  BuildOptions options = Options();
+  options.Self = "launcher.exe";
+  options.SecretKey = TestKeyFile("list.key");
+  options.Revision = 7;
+  Build(options);
+  // The key ID as minisign writes it into the public key file's comment.
+  const std::string comment = ReadFileBytes(TestKeyFile("list.pub"));
+  const std::string prefix = "untrusted comment: minisign public key ";
+  ASSERT_EQ(comment.rfind(prefix, 0), 0u);
+  const std::string keyId = comment.substr(prefix.size(), 16);
+  for (bool overHttp : {false, true}) {
+    VerifyOptions verify;
+    verify.Target = overHttp ? PatchUrl() : Patch();
+    verify.PublicKey = TestKeyFile("list.pub");
+    VerifySummary summary = Verify(verify, false);
+    EXPECT_EQ(summary.Problems, std::vector<std::string>{}) << overHttp;
+    EXPECT_EQ(summary.Signature, "files.lst.bz2: signature good, key ID " + keyId + ", revision 7")
+        << overHttp;
+    verify.PublicKey = TestKeyFile("other.pub");
+    summary = Verify(verify, false);
+    EXPECT_EQ(summary.Problems.size(), 1u) << overHttp;
+    EXPECT_EQ(summary.Signature, "") << overHttp;
+    verify.PublicKey = "";
+    EXPECT_EQ(Verify(verify, false).Signature, "") << overHttp;
+  }
+  const ToolRun run =
+      RunTool(Dir, "verify '" + PatchUrl() + "' --key '" + TestKeyFile("list.pub") + "'");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "files.lst.bz2: signature good, key ID " + keyId +
+                         ", revision 7\n3 packages checked, 0 problems\n");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(
+      RunTool(Dir, "verify '" + PatchUrl() + "' --quiet --key '" + TestKeyFile("list.pub") + "'")
+          .Out,
+      "");
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 #include "tools/publish/HttpStream.h"
 
-#include "util/Exceptions.h"
-
-THttpStream::THttpStream(const std::string& url) : Request(url) {
-  if (!Request.IsOpen()) throw EInOutError("Cannot fetch " + url);
+THttpStream::THttpStream(const std::string& url) : Url(url), Request(url) {
+  if (!Request.IsOpen()) throw EFetchError(url, Request.Failure(), false);
+  const int status = Request.Status();
+  if (status < 200 || status > 299) {
+    const std::string text = Request.StatusText();
+    throw EFetchError(url, "HTTP " + std::to_string(status) + (text.empty() ? "" : " " + text),
+                      true);
+  }
 }
 
 int32_t THttpStream::Read(void* Buffer, int32_t Count) {
   const auto got = static_cast<int32_t>(Request.Read(Buffer, static_cast<uint32_t>(Count)));
+  if (got == 0 && Count > 0) {
+    const std::string failure = Request.Failure();
+    if (!failure.empty()) throw EFetchError(Url, failure, true);
+  }
   Position += got;
   return got;
 }

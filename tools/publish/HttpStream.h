@@ -3,10 +3,28 @@
 #include <string>
 
 #include "platform/http.h"
+#include "util/Exceptions.h"
 #include "util/Stream.h"
 
-// The body of one HTTP GET as a stream that is read from start to end: it can tell its position
-// but not move. Raises EInOutError when the URL cannot be opened.
+// A body that cannot be fetched whole: the server cannot be reached, answers with a status other
+// than success, or the transfer breaks off. Reason says why ("HTTP 404 Not Found", "Connection
+// refused").
+class EFetchError : public EInOutError {
+ public:
+  EFetchError(const std::string& url, const std::string& reason, bool answered)
+      : EInOutError("Cannot fetch " + url + ": " + reason),
+        Url(url),
+        Reason(reason),
+        Answered(answered) {}
+
+  std::string Url;
+  std::string Reason;
+  bool Answered;  // the server answered the request
+};
+
+// The body of one HTTP GET (http:// or https://) as a stream that is read from start to end: it
+// can tell its position but not move. Raises EFetchError when the URL cannot be opened or answers
+// with a status other than 2xx, and from Read when the transfer breaks off.
 class THttpStream : public TStream {
  public:
   explicit THttpStream(const std::string& url);
@@ -16,6 +34,7 @@ class THttpStream : public TStream {
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
 
  private:
+  std::string Url;
   platform::HttpGet Request;
   int64_t Position = 0;
 };

@@ -1,8 +1,11 @@
 #include "tools/publish/Verify.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <system_error>
 
 #include "engine/BZip2.h"
 #include "engine/ListSignature.h"
@@ -22,19 +25,23 @@
 namespace {
 
 const char kListPackage[] = "files.lst.bz2";
+const std::string kListSignature = std::string(kListPackage) + kListSignatureSuffix;
+
+bool IsHttpUrl(const std::string& target) {
+  return target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0;
+}
 
 // Where the list and the packages are fetched from.
 class TPackageSource {
  public:
-  explicit TPackageSource(const std::string& target)
-      : Url(target.rfind("http://", 0) == 0), Base(target) {
+  explicit TPackageSource(const std::string& target) : Url(IsHttpUrl(target)), Base(target) {
     if (Url && Base.back() != '/') Base += '/';
     if (!Url && !platform::FolderExists(Base))
       throw EInOutError("PATCH_DIR \"" + Base + "\" is no folder");
   }
 
   // The file at the listed path (the code page's bytes, "\" between folders) or, in a folder,
-  // at the local path; null when a folder has no such file.
+  // at the local path; null when a folder has no such file. Raises EFetchError.
   std::unique_ptr<TStream> Open(const std::string& listed, const std::string& local) const {
     if (Url) return std::make_unique<THttpStream>(Base + ReplaceAll(listed, "\\", "/"));
     const std::string path = Base + "/" + local;
@@ -43,6 +50,7 @@ class TPackageSource {
   }
 
   bool IsUrl() const { return Url; }
+  const std::string& Folder() const { return Base; }
 
  private:
   bool Url;
@@ -80,13 +88,18 @@ std::string ReadAll(TStream& stream, size_t limit, const std::string& name) {
   return bytes;
 }
 
+// The problem of a file that could not be fetched, named by its path.
+std::string FetchProblem(const std::string& path, const EFetchError& e) {
+  return path + ": cannot fetch " + e.Url + ": " + e.Reason;
+}
+
 // What is wrong with the list package's signature: none when key signed it for revision.
 std::vector<std::string> SignatureProblems(const TPackageSource& source, const TPublicKey& key,
                                            const std::string& package, int32_t revision) {
-  const std::string name = std::string(kListPackage) + kListSignatureSuffix;
-  const std::unique_ptr<TStream> stream = source.Open(name, name);
-  if (!stream) return {name + ": missing (the list is not signed)"};
+  const std::string& name = kListSignature;
   try {
+    const std::unique_ptr<TStream> stream = source.Open(name, name);
+    if (!stream) return {name + ": missing (the list is not signed)"};
     const TSignature signature = ParseSignature(ReadAll(*stream, kLargestListSignature, "it"));
     VerifySignature(key, signature, package.data(), package.size());
     const int32_t signedRevision = RevisionInComment(signature.TrustedComment);
@@ -95,6 +108,8 @@ std::vector<std::string> SignatureProblems(const TPackageSource& source, const T
               ", the list is revision " + std::to_string(revision)};
   } catch (const ESignatureError& e) {
     return {name + ": " + e.Message};
+  } catch (const EFetchError& e) {
+    return {FetchProblem(name, e)};
   }
   return {};
 }
@@ -123,23 +138,29 @@ std::vector<std::string> CheckEntry(const TPackageSource& source, const Entry& e
     problem("the name is no text in code page " + std::to_string(codePage));
     return problems;
   }
-  const std::unique_ptr<TStream> package = source.Open(listed.Name + ".bz2", path + ".bz2");
-  if (!package) {
-    problem("the package " + path + ".bz2 is missing");
-    return problems;
-  }
   TMD5Context digest;
   std::string damage;
+  uint64_t size = 0;
   try {
-    Unpack(*package, [&](const char* data, size_t size) { digest.Update(data, size); });
-  } catch (const EBZip2Error& e) {
-    damage = DamageText(e.Message, source.IsUrl());
+    const std::unique_ptr<TStream> package = source.Open(listed.Name + ".bz2", path + ".bz2");
+    if (!package) {
+      problem("the package " + path + ".bz2 is missing");
+      return problems;
+    }
+    try {
+      Unpack(*package, [&](const char* data, size_t count) { digest.Update(data, count); });
+    } catch (const EBZip2Error& e) {
+      damage = DamageText(e.Message, source.IsUrl());
+    }
+    // A damaged package is read to its end too, for its size.
+    char rest[65536];
+    while (package->Read(rest, sizeof rest) > 0) {
+    }
+    size = static_cast<uint64_t>(package->GetPosition());
+  } catch (const EFetchError& e) {
+    // Whatever came of the package says nothing about what is served.
+    return {FetchProblem(path, e)};
   }
-  // A damaged package is read to its end too, for its size.
-  char rest[65536];
-  while (package->Read(rest, sizeof rest) > 0) {
-  }
-  const auto size = static_cast<uint64_t>(package->GetPosition());
   if (size != listed.PackageSize)
     problem("the package has " + std::to_string(size) + " bytes, the list says " +
             std::to_string(listed.PackageSize));
@@ -151,6 +172,45 @@ std::vector<std::string> CheckEntry(const TPackageSource& source, const Entry& e
       problem("the contents have MD5 " + hex + ", the list says " + listed.Md5);
   }
   return problems;
+}
+
+// What a folder's file that the list does not name is, by its name.
+std::string UnlistedText(const std::string& path) {
+  if (path.ends_with(".publish-tmp"))
+    return "not named by the list: a temporary file of a publish that stopped part-way (or is "
+           "running now)";
+  if (path.ends_with(".publish-old"))
+    return "not named by the list: a replaced package that a publish kept to put back, left "
+           "when it stopped part-way (or is running now)";
+  if (path.ends_with(".bz2"))
+    return "not named by the list: a stray package (or one kept by --keep-old)";
+  return "not named by the list";
+}
+
+// Every file below the folder that is not expected (paths with "/"), folders left out.
+void FindUnlisted(const std::filesystem::path& folder, const std::string& relative,
+                  const std::set<std::string>& expected, std::vector<std::string>& problems) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  std::vector<std::pair<std::string, fs::path>> found;
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    std::string name;
+    platform::PathToText(entries->path().filename(), name);
+    found.emplace_back(relative.empty() ? name : relative + "/" + name, entries->path());
+  }
+  if (error) {
+    std::string text;
+    platform::PathToText(folder, text);
+    throw EInOutError("Cannot read the folder \"" + text + "\": " + error.message());
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& [path, native] : found) {
+    if (fs::is_directory(fs::symlink_status(native, error)))
+      FindUnlisted(native, path, expected, problems);
+    else if (!expected.count(path))
+      problems.push_back(path + ": " + UnlistedText(path));
+  }
 }
 
 }  // namespace
@@ -175,6 +235,10 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
       list = ReadListPackage(memory, problems);
       const auto signature = SignatureProblems(source, *key, bytes, list.Revision);
       summary.Problems.insert(summary.Problems.end(), signature.begin(), signature.end());
+      if (signature.empty())
+        summary.Signature = std::string(kListPackage) + ": signature good, key ID " +
+                            KeyNumberText(key->KeyNumber) + ", revision " +
+                            std::to_string(list.Revision);
     } else {
       list = ReadListPackage(*package, problems);
     }
@@ -182,6 +246,10 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
   } catch (const EBZip2Error& e) {
     summary.Problems.push_back(std::string(kListPackage) + ": " +
                                DamageText(e.Message, source.IsUrl()));
+    return summary;
+  } catch (const EFetchError& e) {
+    if (!e.Answered) throw;  // no server to verify
+    summary.Problems.push_back(FetchProblem(kListPackage, e));
     return summary;
   }
 
@@ -206,5 +274,15 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
   for (const auto& found : problems)
     summary.Problems.insert(summary.Problems.end(), found.begin(), found.end());
   summary.Packages = entries.size();
+  // A served folder has no listing over HTTP: only a local one is looked through.
+  if (!source.IsUrl()) {
+    std::set<std::string> expected = {"files.lst", kListPackage, kListSignature};
+    for (const Entry& entry : entries) {
+      std::string path;
+      if (platform::FromCodePage(entry.Listed.Name, options.CodePage, path))
+        expected.insert(ReplaceAll(path, "\\", "/") + ".bz2");
+    }
+    FindUnlisted(platform::TextToPath(source.Folder()), "", expected, summary.Problems);
+  }
   return summary;
 }

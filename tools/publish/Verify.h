@@ -9,9 +9,14 @@
 struct VerifySummary {
   size_t Packages = 0;
   std::vector<std::string> Problems;  // each names the path concerned
+  // With a key whose signature of the list holds: "files.lst.bz2: signature good, key ID
+  // 16 HEX DIGITS, revision N".
+  std::string Signature;
 };
 
-// Checks the list in options.Target, a folder or an http:// URL, and every package it names:
-// one clean bzip2 stream of the listed size whose contents have the listed digest. Raises
-// EInOutError when the folder or the server cannot be reached.
+// Checks the list in options.Target, a folder or an http:// or https:// URL, and every package it
+// names: one clean bzip2 stream of the listed size whose contents have the listed digest. A
+// package that cannot be fetched is a problem, saying why. In a folder, every file that the list
+// does not name is a problem too (a stray package, a publish's leftover). Raises EInOutError when
+// the folder or the server cannot be reached.
 VerifySummary Verify(const VerifyOptions& options, bool showProgress);
