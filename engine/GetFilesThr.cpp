@@ -13,7 +13,9 @@
 #include "engine/LstFile.h"
 #include "engine/Minisign.h"
 #include "engine/Paths.h"
+#include "engine/ServedUrl.h"
 #include "engine/md5.h"
+#include "platform/codepage.h"
 #include "platform/elevation.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -404,7 +406,8 @@ void GFilesThread::InstallFiles() {
     Synchronize(&GFilesThread::SetGaugeMax);
     const std::string target = BaseDir + path;
     CreateFolderOf(target);
-    if (!DownloadFile(PackageUrl(path), target + ".bz2", true, size)) {
+    const std::string url = PackageUrl(path);
+    if (url.empty() || !DownloadFile(url, target + ".bz2", true, size)) {
       StatusText = "Update Failed";
       failed = true;
       break;
@@ -433,12 +436,16 @@ void GFilesThread::OpenAhead(int& opened) {
     const TStringList fields = SplitFields(Pending[opened], "|");
     int32_t size;
     if (fields.Count() < 3 || !TryStrToInt(fields[0], size)) return;
-    RequestsAhead.Open(PackageUrl(fields[2]), size);
+    const std::string url = PackageUrl(fields[2]);
+    if (url.empty()) return;
+    RequestsAhead.Open(url, size);
   }
 }
 
+// The files here are named in the ANSI code page, as the list is. Empty when path is no text in
+// it: the entry fails as a package that cannot be fetched.
 std::string GFilesThread::PackageUrl(const std::string& path) const {
-  return BaseUrl + ReplaceAll(path, "\\", "/") + ".bz2";
+  return ServedUrl(BaseUrl, path + ".bz2", platform::AnsiCodePage());
 }
 
 // Backs the installed file up when asked, then extracts the downloaded package beside it and puts

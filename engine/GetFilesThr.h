@@ -84,7 +84,7 @@ class GFilesThread : public TObject {
   std::vector<std::string> FilesToDigest(const TStringList& section) const;
   bool InstallEntry(const std::string& path, const std::string& digest);
   void OpenAhead(int& opened);
-  // The URL of the package of the listed path.
+  // The URL of the package of the listed path; empty when the path is no text here.
   std::string PackageUrl(const std::string& path) const;
   // The empty file beside target that its new content goes to first.
   std::string CreateTemporaryFile(const std::string& target);

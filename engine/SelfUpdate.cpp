@@ -20,7 +20,8 @@ void GFilesThread::CheckSelfUpdate(const std::string& entry) {
   const std::string current = BaseDir + name;
   if (DigestToHex(FileDigest(current)) == digest) return;
   const int32_t size = StrToInt(fields[0]);
-  if (!DownloadFile(BaseUrl + name + ".bz2", current + ".bz2", true, size)) return;
+  const std::string url = PackageUrl(name);
+  if (url.empty() || !DownloadFile(url, current + ".bz2", true, size)) return;
   try {
     ExtractPackage(current + ".bz2", current + ".New");
     if (DigestToHex(FileDigest(current + ".New")) == digest) {

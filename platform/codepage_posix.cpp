@@ -11,6 +11,8 @@ namespace platform {
 
 namespace {
 
+const unsigned kUtf8 = 65001;
+
 // Names of the Windows code pages in iconv, e.g. "CP1252".
 std::string IconvName(unsigned codePage) { return "CP" + std::to_string(codePage); }
 
@@ -62,6 +64,13 @@ bool ToCodePage(const std::string& text, unsigned codePage, std::string& encoded
 bool FromCodePage(const std::string& encoded, unsigned codePage, std::string& text) {
   return Convert("UTF-8", IconvName(codePage), encoded, text);
 }
+
+bool ToUtf8(const std::string& encoded, unsigned codePage, std::string& utf8) {
+  // From UTF-8 to itself iconv still checks the input.
+  return Convert("UTF-8", codePage == kUtf8 ? "UTF-8" : IconvName(codePage), encoded, utf8);
+}
+
+unsigned AnsiCodePage() { return kUtf8; }
 
 bool PathToText(const std::filesystem::path& path, std::string& text) {
   text = path.native();

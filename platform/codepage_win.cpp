@@ -61,6 +61,23 @@ bool FromCodePage(const std::string& encoded, unsigned codePage, std::string& te
   return Widen(encoded, codePage, wide) && Narrow(wide, CP_ACP, text);
 }
 
+bool ToUtf8(const std::string& encoded, unsigned codePage, std::string& utf8) {
+  std::wstring wide;
+  if (!Widen(encoded, codePage, wide)) return false;
+  utf8.clear();
+  if (wide.empty()) return true;
+  // UTF-8 takes no best-fit flag and reports no default character: it holds every character.
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr,
+                                         0, nullptr, nullptr);
+  if (length <= 0) return false;
+  utf8.resize(static_cast<size_t>(length));
+  return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, utf8.data(), length,
+                             nullptr, nullptr) == length;
+}
+
+unsigned AnsiCodePage() { return GetACP(); }
+
 bool PathToText(const std::filesystem::path& path, std::string& text) {
   return Narrow(path.native(), CP_ACP, text);
 }

@@ -11,6 +11,7 @@
 #include "engine/ListSignature.h"
 #include "engine/Minisign.h"
 #include "engine/Paths.h"
+#include "engine/ServedUrl.h"
 #include "engine/md5.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -34,7 +35,8 @@ bool IsHttpUrl(const std::string& target) {
 // Where the list and the packages are fetched from.
 class TPackageSource {
  public:
-  explicit TPackageSource(const std::string& target) : Url(IsHttpUrl(target)), Base(target) {
+  TPackageSource(const std::string& target, unsigned codePage)
+      : Url(IsHttpUrl(target)), Base(target), CodePage(codePage) {
     if (Url && Base.back() != '/') Base += '/';
     if (!Url && !platform::FolderExists(Base))
       throw EInOutError("PATCH_DIR \"" + Base + "\" is no folder");
@@ -43,7 +45,7 @@ class TPackageSource {
   // The file at the listed path (the code page's bytes, "\" between folders) or, in a folder,
   // at the local path; null when a folder has no such file. Raises EFetchError.
   std::unique_ptr<TStream> Open(const std::string& listed, const std::string& local) const {
-    if (Url) return std::make_unique<THttpStream>(Base + ReplaceAll(listed, "\\", "/"));
+    if (Url) return std::make_unique<THttpStream>(ServedUrl(Base, listed, CodePage));
     const std::string path = Base + "/" + local;
     if (!platform::FileExists(path)) return nullptr;
     return std::make_unique<TFileStream>(path, platform::FileMode::OpenReadDenyWrite);
@@ -55,6 +57,7 @@ class TPackageSource {
  private:
   bool Url;
   std::string Base;
+  unsigned CodePage;
 };
 
 // The library's results in words ("error -4" is the decompression stream's message).
@@ -219,7 +222,7 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
   const std::optional<TPublicKey> key =
       options.PublicKey.empty() ? std::nullopt
                                 : std::optional<TPublicKey>(LoadPublicKey(options.PublicKey));
-  const TPackageSource source(options.Target);
+  const TPackageSource source(options.Target, options.CodePage);
   VerifySummary summary;
   FileList list;
   try {
