@@ -68,6 +68,20 @@ TEST_F(SigningTest, ASignedPublishVerifiesWithMinisignAndTheLauncher) {
     EXPECT_EQ(path.find("publish-tmp"), std::string::npos) << path;
 }
 
+TEST_F(SigningTest, AnUnchangedSignedReleaseIsPublishedAgainOnlyWhenItsSignatureFails) {
+  Build(Signed());
+  const auto before = Snapshot(Patch());
+  EXPECT_TRUE(Build(Signed()).Unchanged);
+  ExpectUnchanged(Patch(), before, "an unchanged signed release");
+  // A signature that no longer verifies is no published release: it is signed again.
+  WriteFileBytes(Signature(), TestSignature("list", "other bytes", "rev:1"));
+  BuildOptions options = Signed();
+  options.Revision = 2;
+  const PublishSummary summary = Build(options);
+  EXPECT_FALSE(summary.Unchanged);
+  EXPECT_EQ(LauncherCheck(), 2);
+}
+
 TEST_F(SigningTest, ListsSignedWithMinisignAreReadByTheLauncher) {
   Build(Options());
   const std::string sign = "-S -s '" + TestKeyFile("list.key") + "' -m '" + Package() + "'";
@@ -119,6 +133,7 @@ TEST_F(SigningTest, ASignedListNeverGoesBack) {
   }
   EXPECT_EQ(LauncherCheck(), 5);
   // An unsigned publish over a signed one is told that launchers with a key refuse it.
+  Put("data/a.dat", "changed");
   const PublishSummary plain = Build(Options());
   ASSERT_EQ(plain.Warnings.size(), 1u);
   EXPECT_NE(plain.Warnings[0].find("left from a signed publish"), std::string::npos);
@@ -148,6 +163,7 @@ TEST_F(SigningTest, EncryptedKeysTakeTheirPasswordAndAWrongOneWritesNothing) {
       << ReadFileBytes(Dir / "minisign.out");
 
   // A password file comes before the environment.
+  Put("data/a.dat", "changed");
   WriteFileBytes(Dir / "password", "a long password\n");
   fs::permissions(Dir / "password", fs::perms::owner_read);
   const ToolRun fromFile =

@@ -1,6 +1,7 @@
 #include "tools/publish/Publish.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -274,6 +275,18 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
   }
 }
 
+// Whether the list would say what the served one says, the revision apart, with every package
+// kept: then publishing only makes every launcher check every file again.
+bool ChangesNothing(const FileList& list, const std::vector<Job>& jobs,
+                    const PublishedState& published, const BuildOptions& options) {
+  if (options.Revision || !published.List || !published.Revision) return false;
+  for (const Job& job : jobs)
+    if (job.Package) return false;
+  FileList served = *published.List;
+  served.Revision = list.Revision;
+  return ListText(served) == ListText(list);
+}
+
 // A new file with bytes for target, complete and still open, to be put in place.
 TNewFile WriteNew(TPlacement& placement, const std::string& target, const std::string& bytes) {
   TNewFile file = placement.Create(target);
@@ -358,11 +371,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   list.Revision = summary.Revision;
   list.ModHosts = options.ModHosts.value_or(!options.Hosts.empty());
   list.Hosts = options.Hosts;
-  for (Job& job : jobs) {
-    if (job.Package) {
-      placement.PutInPlace(*job.Package);
-      ++summary.Packed;
-    }
+  for (const Job& job : jobs) {
     if (job.Where == Section::Self)
       list.Self = job.Entry;
     else
@@ -371,6 +380,19 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   auto byName = [](const ListEntry& a, const ListEntry& b) { return a.Name < b.Name; };
   std::sort(list.Critical.begin(), list.Critical.end(), byName);
   std::sort(list.Normal.begin(), list.Normal.end(), byName);
+  if (ChangesNothing(list, jobs, published, options)) {
+    summary.Revision = *published.Revision;
+    summary.Unchanged = true;
+    if (!options.Quiet)
+      std::printf("nothing changed: revision %d stays published (--rev N publishes it anew)\n",
+                  summary.Revision);
+    return summary;
+  }
+  for (Job& job : jobs) {
+    if (!job.Package) continue;
+    placement.PutInPlace(*job.Package);
+    ++summary.Packed;
+  }
 
   // The list and its package are made in memory, and what is signed is what is written: no
   // file is read back, which another program could have changed meanwhile.
