@@ -132,9 +132,14 @@ TEST_F(SigningTest, ASignedListNeverGoesBack) {
         << e.Message;
   }
   EXPECT_EQ(LauncherCheck(), 5);
-  // An unsigned publish over a signed one is told that launchers with a key refuse it.
+  // An unsigned publish over a signed one is refused; with --force it is told that launchers with
+  // a key refuse it.
   Put("data/a.dat", "changed");
-  const PublishSummary plain = Build(Options());
+  EXPECT_THROW(Build(Options()), ERefused);
+  EXPECT_EQ(LauncherCheck(), 5);
+  BuildOptions plainOptions = Options();
+  plainOptions.Force = true;
+  const PublishSummary plain = Build(plainOptions);
   ASSERT_EQ(plain.Warnings.size(), 1u);
   EXPECT_NE(plain.Warnings[0].find("left from a signed publish"), std::string::npos);
   EXPECT_THROW(LauncherCheck(), ESignatureError);

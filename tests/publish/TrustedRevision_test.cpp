@@ -83,8 +83,8 @@ TEST_F(TrustedRevisionTest, TheNextRevisionFollowsOnlyAListThatItsSignatureVouch
        [&] { ASSERT_EQ(RunTool(Dir, Signed("--rev 2147483646")).Status, 0); },
        Signed("--rev 2147483647"), 0, "", 2147483647},
       {"an unsigned list of revision 2147483646",
-       [&] { ASSERT_EQ(RunTool(Dir, Build("--rev 2147483646")).Status, 0); }, Build(""), 2, last,
-       0},
+       [&] { ASSERT_EQ(RunTool(Dir, Build("--rev 2147483646 --force")).Status, 0); }, Build(""), 2,
+       last, 0},
   };
   for (const auto& c : cases) {
     fs::remove_all(Patch());

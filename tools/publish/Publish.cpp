@@ -236,6 +236,52 @@ std::vector<Job> PlanJobs(const std::vector<ReleaseFile>& files,
   return jobs;
 }
 
+// What the release would silently take away from the published list, one line each: its self
+// entry, host entries and ModHosts, critical files, its signature or its key.
+std::vector<std::string> Drops(const FileList& served, const std::vector<Job>& jobs,
+                               const BuildOptions& options, const TSecretKey* key) {
+  std::vector<std::string> drops;
+  if (served.Self && (options.Self.empty() || served.Self->Name != options.Self))
+    drops.push_back("the published [self] entry " + served.Self->Name +
+                    " would go: launchers would no longer update themselves from it (--self " +
+                    served.Self->Name + " keeps it)");
+  for (const HostEntry& host : served.Hosts)
+    if (std::find(options.Hosts.begin(), options.Hosts.end(), host) == options.Hosts.end())
+      drops.push_back("the published host entry " + host.Address + " " + host.Name +
+                      " would go (--host " + host.Address + "=" + host.Name + " keeps it)");
+  if (served.ModHosts && !options.ModHosts.value_or(!options.Hosts.empty()))
+    drops.push_back("ModHosts would change from 1 to 0: launchers would merge no host entries");
+  for (const ListEntry& entry : served.Critical)
+    for (const Job& job : jobs)
+      if (job.ListName == entry.Name && job.Where == Section::Normal)
+        drops.push_back(job.File.Path +
+                        " would move from [files_critical] to [files]: launchers would no longer "
+                        "check it on every start (--critical keeps it)");
+  const std::string signaturePath =
+      options.PatchDir + "/" + kListName + ".bz2" + kListSignatureSuffix;
+  if (platform::FileExists(signaturePath)) {
+    if (!key) {
+      drops.push_back(
+          "the published list is signed and this one would not be: launchers built "
+          "with a key would refuse it (--sign KEY_FILE signs it)");
+    } else {
+      try {
+        const TSignature signature =
+            ParseSignature(ReadSmallFile(signaturePath, "signature", kLargestListSignature));
+        if (signature.KeyNumber != key->KeyNumber)
+          drops.push_back("the published list is signed with the key " +
+                          KeyNumberText(signature.KeyNumber) + ", --sign's key is " +
+                          KeyNumberText(key->KeyNumber) +
+                          ": launchers built with the published key would refuse this list");
+      } catch (const ESignatureError&) {
+        // A signature that cannot be read speaks for no key; it is replaced.
+      }
+    }
+  }
+  if (!drops.empty()) drops.push_back("--force publishes it all the same");
+  return drops;
+}
+
 // Whether the package that the previous list names for the file is still right for it.
 bool KeepsItsPackage(const Job& job, const std::string& source, const std::string& package) {
   if (!job.Previous) return false;
@@ -319,6 +365,9 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
       for (const ListEntry& entry : *section) previous[entry.Name] = entry;
   }
   std::vector<Job> jobs = PlanJobs(files, names, options, previous, summary.Warnings);
+  if (published.List && !options.Force)
+    if (const auto drops = Drops(*published.List, jobs, options, key.get()); !drops.empty())
+      throw ERefused(drops);
 
   if (!platform::CreateFolders(options.PatchDir))
     throw EInOutError("Cannot create PATCH_DIR \"" + options.PatchDir +
