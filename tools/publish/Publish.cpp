@@ -18,6 +18,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/files.h"
+#include "platform/lock.h"
 #include "tools/publish/Glob.h"
 #include "tools/publish/ListReading.h"
 #include "tools/publish/Package.h"
@@ -36,6 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kListName[] = "files.lst";
+// Held in the served folder while a publish runs, and removed at its end.
+const char kLockName[] = ".publish-lock";
 constexpr int32_t kLastRevision = std::numeric_limits<int32_t>::max();
 
 // The launcher reads a package's size as a 32-bit number.
@@ -111,6 +114,47 @@ std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
   if (!problems.empty()) throw ERefused(problems);
   return names;
 }
+
+// The served folder, made if missing and removed again if the publish ends there and leaves it
+// empty, locked for one publish at a time.
+class TLockedFolder {
+ public:
+  explicit TLockedFolder(const std::string& folder) : Folder(folder) {
+    Made = !platform::FolderExists(folder);
+    if (!platform::CreateFolders(folder))
+      throw EInOutError("Cannot create PATCH_DIR \"" + folder +
+                        "\": " + platform::LastErrorMessage());
+    Lock.emplace(folder + "/" + kLockName);
+    if (Lock->IsHeld()) return;
+    const std::string holder = Lock->Holder();
+    const bool elsewhere = Lock->HeldElsewhere();
+    Lock.reset();
+    LeaveIfMade();
+    if (!elsewhere) throw EInOutError("Cannot lock PATCH_DIR \"" + folder + "\": " + holder);
+    throw EInOutError("another publish into PATCH_DIR \"" + folder + "\" is running (process " +
+                      (holder.empty() ? std::string("unknown") : holder) +
+                      "): one publish at a time");
+  }
+  ~TLockedFolder() {
+    Lock.reset();
+    if (!Published) LeaveIfMade();
+  }
+  TLockedFolder(const TLockedFolder&) = delete;
+  TLockedFolder& operator=(const TLockedFolder&) = delete;
+
+  void Keep() { Published = true; }
+
+ private:
+  void LeaveIfMade() {
+    std::error_code error;
+    if (Made) fs::remove(platform::TextToPath(Folder), error);  // only when empty
+  }
+
+  std::string Folder;
+  bool Made = false;
+  bool Published = false;
+  std::optional<platform::FileLock> Lock;
+};
 
 // The list that clients see now, read once into memory: what is checked is what is used.
 struct PublishedState {
@@ -354,6 +398,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   CheckFolders(options);
   const std::vector<ReleaseFile> files = ScanRelease(options.ReleaseDir);
   const std::vector<std::string> names = NamesToPublish(files, options);
+  TLockedFolder folder(options.PatchDir);
   const PublishedState published = ReadPublished(options, key.get());
 
   summary.Revision = RevisionToPublish(options, published);
@@ -369,9 +414,6 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
     if (const auto drops = Drops(*published.List, jobs, options, key.get()); !drops.empty())
       throw ERefused(drops);
 
-  if (!platform::CreateFolders(options.PatchDir))
-    throw EInOutError("Cannot create PATCH_DIR \"" + options.PatchDir +
-                      "\": " + platform::LastErrorMessage());
   TPlacement placement;
   // Largest first, so that no large file is left to one core at the end.
   std::vector<size_t> order(jobs.size());
@@ -470,6 +512,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   }
   // The one step that switches clients from the old release to the new one.
   placement.Finish(packageFile);
+  folder.Keep();
 
   if (!options.KeepOld) RemoveLeftPackages(previous, jobs, options, summary);
   return summary;
