@@ -131,6 +131,21 @@ TEST_F(IncrementalTest, ARevisionLowerThanThePublishedOneNeedsForce) {
   EXPECT_EQ(Build(Options()).Revision, 4);
 }
 
+TEST_F(IncrementalTest, FoldersThatNoFileUsesAnyMoreAreRemoved) {
+  Put("old/x.dat", "x");
+  Put("old/deep/y.dat", "y");
+  Put("kept/z.dat", "z");
+  Put("kept/gone/w.dat", "w");
+  Build(Options());
+  fs::remove_all(Release() + "/old");
+  fs::remove_all(Release() + "/kept/gone");
+  EXPECT_EQ(Build(Options()).Removed, 3u);
+  EXPECT_FALSE(fs::exists(Patch() + "/old"));
+  EXPECT_FALSE(fs::exists(Patch() + "/kept/gone"));
+  EXPECT_TRUE(fs::exists(Patch() + "/kept/z.dat.bz2"));
+  EXPECT_TRUE(fs::exists(Patch() + "/keep/a.dat.bz2"));
+}
+
 TEST_F(IncrementalTest, KeepOldKeepsThePackagesOfFilesThatLeft) {
   fs::remove(Release() + "/leave.dat");
   BuildOptions options = Options();

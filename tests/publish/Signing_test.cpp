@@ -177,6 +177,15 @@ TEST_F(SigningTest, EncryptedKeysTakeTheirPasswordAndAWrongOneWritesNothing) {
   EXPECT_EQ(Shell(Minisign("-V -p '" + (Dir / "e.pub") + "' -m '" + Package() + "'")), 0)
       << ReadFileBytes(Dir / "minisign.out");
   EXPECT_NE(ReadFileBytes(Dir / "minisign.out").find("\trev:2"), std::string::npos);
+  EXPECT_EQ(fromFile.Err.find("deriving the key"), std::string::npos) << fromFile.Err;
+
+  // The seconds of the key derivation are told, unless quiet.
+  Put("data/a.dat", "changed again");
+  const std::string loud = "build '" + Release() + "' '" + Patch() + "' --sign e.key";
+  const ToolRun told = RunTool(Dir, loud, "GLINTPOST_SIGN_PASSWORD='a long password'");
+  EXPECT_EQ(told.Status, 0) << told.Err;
+  EXPECT_EQ(told.Err,
+            "glintpost-publish: deriving the key from the password (takes a few seconds)\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -18,6 +19,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/lock.h"
 #include "tools/publish/Glob.h"
 #include "tools/publish/ListReading.h"
@@ -115,6 +117,20 @@ std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
   return names;
 }
 
+// Called between steps once the folder is locked: what is not yet published is undone on the way
+// out.
+void StopIfInterrupted() {
+  if (platform::Interrupted()) throw EInOutError("interrupted, nothing published");
+}
+
+// Removes the folder and each parent up to but not including top while they are empty.
+void RemoveEmptyFolders(std::string folder, const std::string& top) {
+  std::error_code error;
+  while (folder.size() > top.size() && folder.compare(0, top.size(), top) == 0 &&
+         fs::remove(platform::TextToPath(folder), error))
+    folder = FolderOf(folder);
+}
+
 // The served folder, made if missing and removed again if the publish ends there and leaves it
 // empty, locked for one publish at a time.
 class TLockedFolder {
@@ -125,7 +141,10 @@ class TLockedFolder {
       throw EInOutError("Cannot create PATCH_DIR \"" + folder +
                         "\": " + platform::LastErrorMessage());
     Lock.emplace(folder + "/" + kLockName);
-    if (Lock->IsHeld()) return;
+    if (Lock->IsHeld()) {
+      platform::CatchInterrupts();  // from here on, an interruption undoes what is not published
+      return;
+    }
     const std::string holder = Lock->Holder();
     const bool elsewhere = Lock->HeldElsewhere();
     Lock.reset();
@@ -136,6 +155,13 @@ class TLockedFolder {
                       "): one publish at a time");
   }
   ~TLockedFolder() {
+    if (!Published) {
+      std::error_code error;
+      // Deepest first: a folder sorts before the folders in it.
+      for (auto folder = NewFolders.rbegin(); folder != NewFolders.rend(); ++folder)
+        if (fs::is_directory(platform::TextToPath(*folder), error))
+          fs::remove(platform::TextToPath(*folder), error);
+    }
     Lock.reset();
     if (!Published) LeaveIfMade();
   }
@@ -143,6 +169,18 @@ class TLockedFolder {
   TLockedFolder& operator=(const TLockedFolder&) = delete;
 
   void Keep() { Published = true; }
+  // Makes the folder below the served one and those above it that are missing; from any thread.
+  // Those made are removed again, when empty, if the publish does not complete.
+  void MakeFolder(const std::string& path) {
+    std::lock_guard<std::mutex> guard(NewFoldersLock);
+    for (std::string folder = path;
+         folder.size() > Folder.size() && !platform::FolderExists(folder);
+         folder = FolderOf(folder))
+      NewFolders.insert(folder);
+    if (!platform::CreateFolders(path))
+      throw EInOutError("Cannot create the folder \"" + path +
+                        "\": " + platform::LastErrorMessage());
+  }
 
  private:
   void LeaveIfMade() {
@@ -154,6 +192,8 @@ class TLockedFolder {
   bool Made = false;
   bool Published = false;
   std::optional<platform::FileLock> Lock;
+  std::mutex NewFoldersLock;
+  std::set<std::string> NewFolders;
 };
 
 // The list that clients see now, read once into memory: what is checked is what is used.
@@ -357,11 +397,13 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
     if (paths.count(WindowsCaseKey(path))) continue;
     const std::string package = options.PatchDir + "/" + path + ".bz2";
     if (!platform::FileExists(package)) continue;
-    if (!platform::RemoveFile(package))
+    if (!platform::RemoveFile(package)) {
       summary.Warnings.push_back("Cannot remove \"" + package +
                                  "\": " + platform::LastErrorMessage());
-    else
-      ++summary.Removed;
+      continue;
+    }
+    ++summary.Removed;
+    RemoveEmptyFolders(FolderOf(package), options.PatchDir);
   }
 }
 
@@ -393,13 +435,14 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   std::unique_ptr<TSecretKey> key;
   if (!options.SecretKey.empty()) {
     key = std::make_unique<TSecretKey>();
-    LoadSecretKey(options.SecretKey, options.PasswordFile, *key, summary.Warnings);
+    LoadSecretKey(options.SecretKey, options.PasswordFile, options.Quiet, *key, summary.Warnings);
   }
   CheckFolders(options);
   const std::vector<ReleaseFile> files = ScanRelease(options.ReleaseDir);
   const std::vector<std::string> names = NamesToPublish(files, options);
   TLockedFolder folder(options.PatchDir);
   const PublishedState published = ReadPublished(options, key.get());
+  StopIfInterrupted();
 
   summary.Revision = RevisionToPublish(options, published);
   summary.Files = files.size();
@@ -426,19 +469,20 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   RunParallel(
       jobs.size(), options.Jobs,
       [&](size_t i) {
+        StopIfInterrupted();
         Job& job = jobs[order[i]];
         const std::string source = options.ReleaseDir + "/" + job.File.Path;
         const std::string package = options.PatchDir + "/" + job.File.Path + ".bz2";
         if (KeepsItsPackage(job, source, package)) {
           job.Entry = *job.Previous;
         } else {
-          if (!platform::CreateFolders(FolderOf(package)))
-            throw EInOutError("Cannot create the folder \"" + FolderOf(package) +
-                              "\": " + platform::LastErrorMessage());
+          folder.MakeFolder(FolderOf(package));
           TNewFile out = placement.Create(package);
           const PackedFile packed =
-              PackFile(source, options.BlockSize,
-                       [&](const char* data, size_t size) { out.Write(data, size); });
+              PackFile(source, options.BlockSize, [&](const char* data, size_t size) {
+                StopIfInterrupted();
+                out.Write(data, size);
+              });
           out.Complete();
           out.Close();  // a release may have more files than a process may hold open
           job.Entry = {job.ListName, DigestToHex(packed.Digest), packed.PackageSize};
@@ -511,9 +555,13 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
                                  "refuse this unsigned list (--sign signs it)");
   }
   // The one step that switches clients from the old release to the new one.
+  StopIfInterrupted();
   placement.Finish(packageFile);
   folder.Keep();
 
   if (!options.KeepOld) RemoveLeftPackages(previous, jobs, options, summary);
+  if (platform::Interrupted())
+    summary.Warnings.push_back("interrupted after revision " + std::to_string(summary.Revision) +
+                               " was published: the publish was completed");
   return summary;
 }
