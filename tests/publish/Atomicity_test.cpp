@@ -207,9 +207,10 @@ TEST_F(PublishTest, PackagesGoInPlaceBeforeTheListAndLeaveAfterIt) {
   std::vector<std::string> seen = events.Read();
   // The order in which the packages are written depends on the threads; the rest does not. A
   // replaced file, the list package among them, keeps a second name until the new list is in
-  // place, to be put back after a failure.
-  std::sort(seen.begin(), seen.begin() + 3);
+  // place, to be put back after a failure. The folder is locked from first to last.
+  std::sort(seen.begin() + 1, seen.begin() + 4);
   EXPECT_EQ(seen, (std::vector<std::string>{
+                      "create .publish-lock",
                       "create b.dat.bz2.publish-tmp",
                       "create e.dat.bz2.publish-tmp",
                       "create sub/f.dat.bz2.publish-tmp",
@@ -227,6 +228,7 @@ TEST_F(PublishTest, PackagesGoInPlaceBeforeTheListAndLeaveAfterIt) {
                       "delete files.lst.publish-old",
                       "delete files.lst.bz2.publish-old",
                       "delete c.dat.bz2",
+                      "delete .publish-lock",
                   }));
 }
 

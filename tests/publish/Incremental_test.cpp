@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/publish/PublishFixture.h"
 #include "tools/publish/PublishErrors.h"
@@ -43,15 +44,52 @@ TEST_F(IncrementalTest, OnlyChangedAndNewFilesArePackedAndLeftOnesRemoved) {
   EXPECT_EQ(Extract(Patch() + "/new/c.dat.bz2"), "new");
 }
 
-TEST_F(IncrementalTest, AnUnchangedReleaseKeepsEveryPackageAndRaisesTheRevision) {
+TEST_F(IncrementalTest, AnUnchangedReleaseWritesNothingAndKeepsItsRevision) {
   const auto before = Snapshot(Patch());
   const PublishSummary summary = Build(Options());
-  EXPECT_EQ(summary.Revision, 2);
+  EXPECT_TRUE(summary.Unchanged);
+  EXPECT_EQ(summary.Revision, 1);
   EXPECT_EQ(summary.Packed, 0u);
-  const auto after = Snapshot(Patch());
-  for (const auto& [name, state] : before) {
-    if (name.rfind("files.lst", 0) == 0) continue;
-    EXPECT_EQ(after.at(name).Modified, state.Modified) << name;
+  ExpectUnchanged(Patch(), before, "an unchanged release");
+  EXPECT_EQ(Published().Revision, 1);
+}
+
+TEST_F(IncrementalTest, AnyChangeOrRevisionGivenMakesANewRevision) {
+  const struct {
+    const char* what;
+    std::function<void(BuildOptions&)> change;
+    int32_t revision;
+    size_t packed;
+  } cases[] = {
+      {"--rev", [](BuildOptions& o) { o.Revision = 7; }, 7, 0},
+      {"--rev of the served revision", [](BuildOptions& o) { o.Revision = 1; }, 1, 0},
+      {"a changed file", [this](BuildOptions&) { Put("change.dat", "changed"); }, 2, 1},
+      {"a new file", [this](BuildOptions&) { Put("new.dat", "new"); }, 2, 1},
+      {"a file gone", [this](BuildOptions&) { fs::remove(Release() + "/leave.dat"); }, 2, 0},
+      {"a critical file", [](BuildOptions& o) { o.Critical = {"leave.dat"}; }, 2, 0},
+      {"a host entry",
+       [](BuildOptions& o) {
+         o.Hosts = {{"10.0.0.1", "login.example"}};
+       },
+       2, 0},
+      {"ModHosts", [](BuildOptions& o) { o.ModHosts = true; }, 2, 0},
+      {"a self entry", [](BuildOptions& o) { o.Self = "leave.dat"; }, 2, 0},
+      {"a package damaged",
+       [this](BuildOptions&) { WriteFileBytes(Patch() + "/change.dat.bz2", "x"); }, 2, 1},
+  };
+  const auto release = Snapshot(Release());
+  for (const auto& c : cases) {
+    fs::remove_all(Patch());
+    fs::remove_all(Release());
+    for (const auto& [name, state] : release) Put(name, state.Bytes);
+    Build(Options());
+    BuildOptions options = Options();
+    c.change(options);
+    const PublishSummary summary = Build(options);
+    EXPECT_FALSE(summary.Unchanged) << c.what;
+    EXPECT_EQ(summary.Revision, c.revision) << c.what;
+    EXPECT_EQ(summary.Packed, c.packed) << c.what;
+    EXPECT_EQ(Published().Revision, c.revision) << c.what;
   }
 }
 
@@ -89,7 +127,23 @@ TEST_F(IncrementalTest, ARevisionLowerThanThePublishedOneNeedsForce) {
   options.Force = true;
   EXPECT_EQ(Build(options).Revision, 3);
   EXPECT_EQ(Published().Revision, 3);
+  Put("change.dat", "changed again");
   EXPECT_EQ(Build(Options()).Revision, 4);
+}
+
+TEST_F(IncrementalTest, FoldersThatNoFileUsesAnyMoreAreRemoved) {
+  Put("old/x.dat", "x");
+  Put("old/deep/y.dat", "y");
+  Put("kept/z.dat", "z");
+  Put("kept/gone/w.dat", "w");
+  Build(Options());
+  fs::remove_all(Release() + "/old");
+  fs::remove_all(Release() + "/kept/gone");
+  EXPECT_EQ(Build(Options()).Removed, 3u);
+  EXPECT_FALSE(fs::exists(Patch() + "/old"));
+  EXPECT_FALSE(fs::exists(Patch() + "/kept/gone"));
+  EXPECT_TRUE(fs::exists(Patch() + "/kept/z.dat.bz2"));
+  EXPECT_TRUE(fs::exists(Patch() + "/keep/a.dat.bz2"));
 }
 
 TEST_F(IncrementalTest, KeepOldKeepsThePackagesOfFilesThatLeft) {

@@ -44,7 +44,7 @@ TEST_F(ProgramTest, ExitStatusAndMessagesTellWhatHappened) {
       {"published", false, BuildArguments(), 0,
        "revision 1: 2 files, 2 packed afresh, 0 packages removed\n", ""},
       {"quiet", false, BuildArguments() + " --quiet", 0, "", ""},
-      {"warning", true, BuildArguments() + " --critical '*.exe'", 0,
+      {"warning", true, BuildArguments() + " --critical '*.exe' --rev 2", 0,
        "revision 2: 2 files, 0 packed afresh, 0 packages removed\n",
        "glintpost-publish: warning: --critical *.exe matches no file\n"},
       {"verified", true, "verify '" + Patch() + "'", 0, "2 packages checked, 0 problems\n", ""},

@@ -156,6 +156,7 @@ TEST_F(PublishTest, ModHostsFollowsTheHostsUnlessTold) {
     BuildOptions options = Options();
     options.Hosts = c.hosts;
     options.ModHosts = c.modHosts;
+    options.Force = true;  // each case takes away what the one before published
     Build(options);
     EXPECT_NE(ReadFileBytes(Patch() + "/files.lst").find(c.expected ? "ModHosts|1" : "ModHosts|0"),
               std::string::npos);

@@ -68,6 +68,20 @@ TEST_F(SigningTest, ASignedPublishVerifiesWithMinisignAndTheLauncher) {
     EXPECT_EQ(path.find("publish-tmp"), std::string::npos) << path;
 }
 
+TEST_F(SigningTest, AnUnchangedSignedReleaseIsPublishedAgainOnlyWhenItsSignatureFails) {
+  Build(Signed());
+  const auto before = Snapshot(Patch());
+  EXPECT_TRUE(Build(Signed()).Unchanged);
+  ExpectUnchanged(Patch(), before, "an unchanged signed release");
+  // A signature that no longer verifies is no published release: it is signed again.
+  WriteFileBytes(Signature(), TestSignature("list", "other bytes", "rev:1"));
+  BuildOptions options = Signed();
+  options.Revision = 2;
+  const PublishSummary summary = Build(options);
+  EXPECT_FALSE(summary.Unchanged);
+  EXPECT_EQ(LauncherCheck(), 2);
+}
+
 TEST_F(SigningTest, ListsSignedWithMinisignAreReadByTheLauncher) {
   Build(Options());
   const std::string sign = "-S -s '" + TestKeyFile("list.key") + "' -m '" + Package() + "'";
@@ -118,8 +132,14 @@ TEST_F(SigningTest, ASignedListNeverGoesBack) {
         << e.Message;
   }
   EXPECT_EQ(LauncherCheck(), 5);
-  // An unsigned publish over a signed one is told that launchers with a key refuse it.
-  const PublishSummary plain = Build(Options());
+  // An unsigned publish over a signed one is refused; with --force it is told that launchers with
+  // a key refuse it.
+  Put("data/a.dat", "changed");
+  EXPECT_THROW(Build(Options()), ERefused);
+  EXPECT_EQ(LauncherCheck(), 5);
+  BuildOptions plainOptions = Options();
+  plainOptions.Force = true;
+  const PublishSummary plain = Build(plainOptions);
   ASSERT_EQ(plain.Warnings.size(), 1u);
   EXPECT_NE(plain.Warnings[0].find("left from a signed publish"), std::string::npos);
   EXPECT_THROW(LauncherCheck(), ESignatureError);
@@ -148,6 +168,7 @@ TEST_F(SigningTest, EncryptedKeysTakeTheirPasswordAndAWrongOneWritesNothing) {
       << ReadFileBytes(Dir / "minisign.out");
 
   // A password file comes before the environment.
+  Put("data/a.dat", "changed");
   WriteFileBytes(Dir / "password", "a long password\n");
   fs::permissions(Dir / "password", fs::perms::owner_read);
   const ToolRun fromFile =
@@ -156,6 +177,15 @@ TEST_F(SigningTest, EncryptedKeysTakeTheirPasswordAndAWrongOneWritesNothing) {
   EXPECT_EQ(Shell(Minisign("-V -p '" + (Dir / "e.pub") + "' -m '" + Package() + "'")), 0)
       << ReadFileBytes(Dir / "minisign.out");
   EXPECT_NE(ReadFileBytes(Dir / "minisign.out").find("\trev:2"), std::string::npos);
+  EXPECT_EQ(fromFile.Err.find("deriving the key"), std::string::npos) << fromFile.Err;
+
+  // The seconds of the key derivation are told, unless quiet.
+  Put("data/a.dat", "changed again");
+  const std::string loud = "build '" + Release() + "' '" + Patch() + "' --sign e.key";
+  const ToolRun told = RunTool(Dir, loud, "GLINTPOST_SIGN_PASSWORD='a long password'");
+  EXPECT_EQ(told.Status, 0) << told.Err;
+  EXPECT_EQ(told.Err,
+            "glintpost-publish: deriving the key from the password (takes a few seconds)\n");
 }
 
 }  // namespace

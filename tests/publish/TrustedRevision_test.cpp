@@ -52,7 +52,7 @@ TEST_F(TrustedRevisionTest, TheNextRevisionFollowsOnlyAListThatItsSignatureVouch
     std::string error;  // a part of the error output
     int32_t revision;   // the published revision afterwards; refused rows change nothing
   } cases[] = {
-      {"a list that verifies", [] {}, Signed(), 0, "", 4},
+      {"a list that verifies", [&] { Put("c.dat", "c"); }, Signed(), 0, "", 4},
       {"nothing published yet", [&] { fs::remove_all(Patch()); }, Signed(), 0, "", 1},
       {"Rev raised to 2147483646", [&] { ServeRevision(2147483646); }, Signed(), 2,
        "(the signature does not match the file), " + needsRev, 0},
@@ -83,8 +83,8 @@ TEST_F(TrustedRevisionTest, TheNextRevisionFollowsOnlyAListThatItsSignatureVouch
        [&] { ASSERT_EQ(RunTool(Dir, Signed("--rev 2147483646")).Status, 0); },
        Signed("--rev 2147483647"), 0, "", 2147483647},
       {"an unsigned list of revision 2147483646",
-       [&] { ASSERT_EQ(RunTool(Dir, Build("--rev 2147483646")).Status, 0); }, Build(""), 2, last,
-       0},
+       [&] { ASSERT_EQ(RunTool(Dir, Build("--rev 2147483646 --force")).Status, 0); }, Build(""), 2,
+       last, 0},
   };
   for (const auto& c : cases) {
     fs::remove_all(Patch());

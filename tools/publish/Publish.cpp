@@ -1,10 +1,12 @@
 #include "tools/publish/Publish.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -17,6 +19,8 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
+#include "platform/lock.h"
 #include "tools/publish/Glob.h"
 #include "tools/publish/ListReading.h"
 #include "tools/publish/Package.h"
@@ -35,6 +39,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kListName[] = "files.lst";
+// Held in the served folder while a publish runs, and removed at its end.
+const char kLockName[] = ".publish-lock";
 constexpr int32_t kLastRevision = std::numeric_limits<int32_t>::max();
 
 // The launcher reads a package's size as a 32-bit number.
@@ -110,6 +116,85 @@ std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
   if (!problems.empty()) throw ERefused(problems);
   return names;
 }
+
+// Called between steps once the folder is locked: what is not yet published is undone on the way
+// out.
+void StopIfInterrupted() {
+  if (platform::Interrupted()) throw EInOutError("interrupted, nothing published");
+}
+
+// Removes the folder and each parent up to but not including top while they are empty.
+void RemoveEmptyFolders(std::string folder, const std::string& top) {
+  std::error_code error;
+  while (folder.size() > top.size() && folder.compare(0, top.size(), top) == 0 &&
+         fs::remove(platform::TextToPath(folder), error))
+    folder = FolderOf(folder);
+}
+
+// The served folder, made if missing and removed again if the publish ends there and leaves it
+// empty, locked for one publish at a time.
+class TLockedFolder {
+ public:
+  explicit TLockedFolder(const std::string& folder) : Folder(folder) {
+    Made = !platform::FolderExists(folder);
+    if (!platform::CreateFolders(folder))
+      throw EInOutError("Cannot create PATCH_DIR \"" + folder +
+                        "\": " + platform::LastErrorMessage());
+    Lock.emplace(folder + "/" + kLockName);
+    if (Lock->IsHeld()) {
+      platform::CatchInterrupts();  // from here on, an interruption undoes what is not published
+      return;
+    }
+    const std::string holder = Lock->Holder();
+    const bool elsewhere = Lock->HeldElsewhere();
+    Lock.reset();
+    LeaveIfMade();
+    if (!elsewhere) throw EInOutError("Cannot lock PATCH_DIR \"" + folder + "\": " + holder);
+    throw EInOutError("another publish into PATCH_DIR \"" + folder + "\" is running (process " +
+                      (holder.empty() ? std::string("unknown") : holder) +
+                      "): one publish at a time");
+  }
+  ~TLockedFolder() {
+    if (!Published) {
+      std::error_code error;
+      // Deepest first: a folder sorts before the folders in it.
+      for (auto folder = NewFolders.rbegin(); folder != NewFolders.rend(); ++folder)
+        if (fs::is_directory(platform::TextToPath(*folder), error))
+          fs::remove(platform::TextToPath(*folder), error);
+    }
+    Lock.reset();
+    if (!Published) LeaveIfMade();
+  }
+  TLockedFolder(const TLockedFolder&) = delete;
+  TLockedFolder& operator=(const TLockedFolder&) = delete;
+
+  void Keep() { Published = true; }
+  // Makes the folder below the served one and those above it that are missing; from any thread.
+  // Those made are removed again, when empty, if the publish does not complete.
+  void MakeFolder(const std::string& path) {
+    std::lock_guard<std::mutex> guard(NewFoldersLock);
+    for (std::string folder = path;
+         folder.size() > Folder.size() && !platform::FolderExists(folder);
+         folder = FolderOf(folder))
+      NewFolders.insert(folder);
+    if (!platform::CreateFolders(path))
+      throw EInOutError("Cannot create the folder \"" + path +
+                        "\": " + platform::LastErrorMessage());
+  }
+
+ private:
+  void LeaveIfMade() {
+    std::error_code error;
+    if (Made) fs::remove(platform::TextToPath(Folder), error);  // only when empty
+  }
+
+  std::string Folder;
+  bool Made = false;
+  bool Published = false;
+  std::optional<platform::FileLock> Lock;
+  std::mutex NewFoldersLock;
+  std::set<std::string> NewFolders;
+};
 
 // The list that clients see now, read once into memory: what is checked is what is used.
 struct PublishedState {
@@ -235,6 +320,52 @@ std::vector<Job> PlanJobs(const std::vector<ReleaseFile>& files,
   return jobs;
 }
 
+// What the release would silently take away from the published list, one line each: its self
+// entry, host entries and ModHosts, critical files, its signature or its key.
+std::vector<std::string> Drops(const FileList& served, const std::vector<Job>& jobs,
+                               const BuildOptions& options, const TSecretKey* key) {
+  std::vector<std::string> drops;
+  if (served.Self && (options.Self.empty() || served.Self->Name != options.Self))
+    drops.push_back("the published [self] entry " + served.Self->Name +
+                    " would go: launchers would no longer update themselves from it (--self " +
+                    served.Self->Name + " keeps it)");
+  for (const HostEntry& host : served.Hosts)
+    if (std::find(options.Hosts.begin(), options.Hosts.end(), host) == options.Hosts.end())
+      drops.push_back("the published host entry " + host.Address + " " + host.Name +
+                      " would go (--host " + host.Address + "=" + host.Name + " keeps it)");
+  if (served.ModHosts && !options.ModHosts.value_or(!options.Hosts.empty()))
+    drops.push_back("ModHosts would change from 1 to 0: launchers would merge no host entries");
+  for (const ListEntry& entry : served.Critical)
+    for (const Job& job : jobs)
+      if (job.ListName == entry.Name && job.Where == Section::Normal)
+        drops.push_back(job.File.Path +
+                        " would move from [files_critical] to [files]: launchers would no longer "
+                        "check it on every start (--critical keeps it)");
+  const std::string signaturePath =
+      options.PatchDir + "/" + kListName + ".bz2" + kListSignatureSuffix;
+  if (platform::FileExists(signaturePath)) {
+    if (!key) {
+      drops.push_back(
+          "the published list is signed and this one would not be: launchers built "
+          "with a key would refuse it (--sign KEY_FILE signs it)");
+    } else {
+      try {
+        const TSignature signature =
+            ParseSignature(ReadSmallFile(signaturePath, "signature", kLargestListSignature));
+        if (signature.KeyNumber != key->KeyNumber)
+          drops.push_back("the published list is signed with the key " +
+                          KeyNumberText(signature.KeyNumber) + ", --sign's key is " +
+                          KeyNumberText(key->KeyNumber) +
+                          ": launchers built with the published key would refuse this list");
+      } catch (const ESignatureError&) {
+        // A signature that cannot be read speaks for no key; it is replaced.
+      }
+    }
+  }
+  if (!drops.empty()) drops.push_back("--force publishes it all the same");
+  return drops;
+}
+
 // Whether the package that the previous list names for the file is still right for it.
 bool KeepsItsPackage(const Job& job, const std::string& source, const std::string& package) {
   if (!job.Previous) return false;
@@ -266,12 +397,26 @@ void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
     if (paths.count(WindowsCaseKey(path))) continue;
     const std::string package = options.PatchDir + "/" + path + ".bz2";
     if (!platform::FileExists(package)) continue;
-    if (!platform::RemoveFile(package))
+    if (!platform::RemoveFile(package)) {
       summary.Warnings.push_back("Cannot remove \"" + package +
                                  "\": " + platform::LastErrorMessage());
-    else
-      ++summary.Removed;
+      continue;
+    }
+    ++summary.Removed;
+    RemoveEmptyFolders(FolderOf(package), options.PatchDir);
   }
+}
+
+// Whether the list would say what the served one says, the revision apart, with every package
+// kept: then publishing only makes every launcher check every file again.
+bool ChangesNothing(const FileList& list, const std::vector<Job>& jobs,
+                    const PublishedState& published, const BuildOptions& options) {
+  if (options.Revision || !published.List || !published.Revision) return false;
+  for (const Job& job : jobs)
+    if (job.Package) return false;
+  FileList served = *published.List;
+  served.Revision = list.Revision;
+  return ListText(served) == ListText(list);
 }
 
 // A new file with bytes for target, complete and still open, to be put in place.
@@ -290,12 +435,14 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   std::unique_ptr<TSecretKey> key;
   if (!options.SecretKey.empty()) {
     key = std::make_unique<TSecretKey>();
-    LoadSecretKey(options.SecretKey, options.PasswordFile, *key, summary.Warnings);
+    LoadSecretKey(options.SecretKey, options.PasswordFile, options.Quiet, *key, summary.Warnings);
   }
   CheckFolders(options);
   const std::vector<ReleaseFile> files = ScanRelease(options.ReleaseDir);
   const std::vector<std::string> names = NamesToPublish(files, options);
+  TLockedFolder folder(options.PatchDir);
   const PublishedState published = ReadPublished(options, key.get());
+  StopIfInterrupted();
 
   summary.Revision = RevisionToPublish(options, published);
   summary.Files = files.size();
@@ -306,10 +453,10 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
       for (const ListEntry& entry : *section) previous[entry.Name] = entry;
   }
   std::vector<Job> jobs = PlanJobs(files, names, options, previous, summary.Warnings);
+  if (published.List && !options.Force)
+    if (const auto drops = Drops(*published.List, jobs, options, key.get()); !drops.empty())
+      throw ERefused(drops);
 
-  if (!platform::CreateFolders(options.PatchDir))
-    throw EInOutError("Cannot create PATCH_DIR \"" + options.PatchDir +
-                      "\": " + platform::LastErrorMessage());
   TPlacement placement;
   // Largest first, so that no large file is left to one core at the end.
   std::vector<size_t> order(jobs.size());
@@ -322,19 +469,20 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   RunParallel(
       jobs.size(), options.Jobs,
       [&](size_t i) {
+        StopIfInterrupted();
         Job& job = jobs[order[i]];
         const std::string source = options.ReleaseDir + "/" + job.File.Path;
         const std::string package = options.PatchDir + "/" + job.File.Path + ".bz2";
         if (KeepsItsPackage(job, source, package)) {
           job.Entry = *job.Previous;
         } else {
-          if (!platform::CreateFolders(FolderOf(package)))
-            throw EInOutError("Cannot create the folder \"" + FolderOf(package) +
-                              "\": " + platform::LastErrorMessage());
+          folder.MakeFolder(FolderOf(package));
           TNewFile out = placement.Create(package);
           const PackedFile packed =
-              PackFile(source, options.BlockSize,
-                       [&](const char* data, size_t size) { out.Write(data, size); });
+              PackFile(source, options.BlockSize, [&](const char* data, size_t size) {
+                StopIfInterrupted();
+                out.Write(data, size);
+              });
           out.Complete();
           out.Close();  // a release may have more files than a process may hold open
           job.Entry = {job.ListName, DigestToHex(packed.Digest), packed.PackageSize};
@@ -358,11 +506,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   list.Revision = summary.Revision;
   list.ModHosts = options.ModHosts.value_or(!options.Hosts.empty());
   list.Hosts = options.Hosts;
-  for (Job& job : jobs) {
-    if (job.Package) {
-      placement.PutInPlace(*job.Package);
-      ++summary.Packed;
-    }
+  for (const Job& job : jobs) {
     if (job.Where == Section::Self)
       list.Self = job.Entry;
     else
@@ -371,6 +515,19 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   auto byName = [](const ListEntry& a, const ListEntry& b) { return a.Name < b.Name; };
   std::sort(list.Critical.begin(), list.Critical.end(), byName);
   std::sort(list.Normal.begin(), list.Normal.end(), byName);
+  if (ChangesNothing(list, jobs, published, options)) {
+    summary.Revision = *published.Revision;
+    summary.Unchanged = true;
+    if (!options.Quiet)
+      std::printf("nothing changed: revision %d stays published (--rev N publishes it anew)\n",
+                  summary.Revision);
+    return summary;
+  }
+  for (Job& job : jobs) {
+    if (!job.Package) continue;
+    placement.PutInPlace(*job.Package);
+    ++summary.Packed;
+  }
 
   // The list and its package are made in memory, and what is signed is what is written: no
   // file is read back, which another program could have changed meanwhile.
@@ -398,8 +555,13 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
                                  "refuse this unsigned list (--sign signs it)");
   }
   // The one step that switches clients from the old release to the new one.
+  StopIfInterrupted();
   placement.Finish(packageFile);
+  folder.Keep();
 
   if (!options.KeepOld) RemoveLeftPackages(previous, jobs, options, summary);
+  if (platform::Interrupted())
+    summary.Warnings.push_back("interrupted after revision " + std::to_string(summary.Revision) +
+                               " was published: the publish was completed");
   return summary;
 }

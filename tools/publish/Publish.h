@@ -8,10 +8,11 @@
 #include "tools/publish/CommandLine.h"
 
 struct PublishSummary {
-  int32_t Revision = 0;
-  size_t Files = 0;    // listed, the self file included
-  size_t Packed = 0;   // compressed afresh
-  size_t Removed = 0;  // packages of files that left the release
+  int32_t Revision = 0;    // when Unchanged, the served one
+  bool Unchanged = false;  // the release is what is served: nothing was written
+  size_t Files = 0;        // listed, the self file included
+  size_t Packed = 0;       // compressed afresh
+  size_t Removed = 0;      // packages of files that left the release
   std::vector<std::string> Warnings;
 };
 
@@ -21,4 +22,6 @@ struct PublishSummary {
 // list (with a key, one whose signature does not verify), ESignatureError for a key that cannot
 // be used, and EInOutError or EBZip2Error for a failure part-way, after removing its temporary
 // files and undoing what it put in place: the published release stays as it was.
+// Without --rev, a release that is what the served list and its packages already hold (and, with a
+// key, whose served signature verifies) writes nothing and says so, unless quiet.
 PublishSummary Publish(const BuildOptions& options, bool showProgress);

@@ -1,6 +1,7 @@
 #include "tools/publish/Signing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -85,19 +86,23 @@ std::string ReadSmallFile(const std::string& path, const std::string& what, size
   return bytes;
 }
 
-void LoadSecretKey(const std::string& path, const std::string& passwordFile, TSecretKey& key,
-                   std::vector<std::string>& warnings) {
+void LoadSecretKey(const std::string& path, const std::string& passwordFile, bool quiet,
+                   TSecretKey& key, std::vector<std::string>& warnings) {
   TSecretBytes text(kLargestSecretFile);
   ReadSecretFile(path, "secret key", text);
   WarnIfOthersMayRead(path, "secret key", warnings);
   // Room for one byte more than a password may have, to tell one that is too long.
   TSecretBytes password(std::max(kLargestSecretFile, kLongestPassword + 1));
   try {
-    if (SecretKeyIsEncrypted(text.View()))
+    if (SecretKeyIsEncrypted(text.View())) {
       ReadPassword(path, passwordFile, password, warnings);
-    else if (!passwordFile.empty())
+      if (!quiet)
+        std::fputs("glintpost-publish: deriving the key from the password (takes a few seconds)\n",
+                   stderr);
+    } else if (!passwordFile.empty()) {
       warnings.push_back("the secret key \"" + path + "\" has no password: --password-file " +
                          passwordFile + " is not used");
+    }
     ParseSecretKeyFile(text.View(), password.View(), key);
   } catch (const ESignatureError& e) {
     throw ESignatureError(path + ": " + e.Message);
