@@ -39,8 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kListName[] = "files.lst";
-// Held in the served folder while a publish runs, and removed at its end.
-const char kLockName[] = ".publish-lock";
 constexpr int32_t kLastRevision = std::numeric_limits<int32_t>::max();
 
 // The launcher reads a package's size as a 32-bit number.
@@ -140,7 +138,7 @@ class TLockedFolder {
     if (!platform::CreateFolders(folder))
       throw EInOutError("Cannot create PATCH_DIR \"" + folder +
                         "\": " + platform::LastErrorMessage());
-    Lock.emplace(folder + "/" + kLockName);
+    Lock.emplace(folder + "/" + kPublishLockName);
     if (Lock->IsHeld()) {
       platform::CatchInterrupts();  // from here on, an interruption undoes what is not published
       return;

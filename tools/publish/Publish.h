@@ -7,6 +7,10 @@
 
 #include "tools/publish/CommandLine.h"
 
+// Held in the served folder while a publish runs and removed at its end; one left by a killed
+// publish blocks nothing, since the lock dies with its process.
+constexpr char kPublishLockName[] = ".publish-lock";
+
 struct PublishSummary {
   int32_t Revision = 0;    // when Unchanged, the served one
   bool Unchanged = false;  // the release is what is served: nothing was written

@@ -19,6 +19,7 @@
 #include "tools/publish/ListReading.h"
 #include "tools/publish/Parallel.h"
 #include "tools/publish/Progress.h"
+#include "tools/publish/Publish.h"
 #include "tools/publish/Signing.h"
 #include "tools/publish/Unpack.h"
 #include "util/Misc.h"
@@ -279,7 +280,7 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
   summary.Packages = entries.size();
   // A served folder has no listing over HTTP: only a local one is looked through.
   if (!source.IsUrl()) {
-    std::set<std::string> expected = {"files.lst", kListPackage, kListSignature};
+    std::set<std::string> expected = {"files.lst", kListPackage, kListSignature, kPublishLockName};
     for (const Entry& entry : entries) {
       std::string path;
       if (platform::FromCodePage(entry.Listed.Name, options.CodePage, path))
