@@ -326,7 +326,7 @@ unsigned ReadCodePage(const CLI::App& action) {
 }
 
 // A file name that may not be empty.
-std::string ReadFile(const CLI::App& action, const std::string& name, const std::string& what) {
+std::string FileValue(const CLI::App& action, const std::string& name, const std::string& what) {
   const auto file = Value(action, name);
   if (file && file->empty()) throw EUsage(name + " needs " + what);
   return file ? *file : "";
@@ -352,8 +352,8 @@ BuildOptions ReadBuild(const CLI::App& build) {
   options.CodePage = ReadCodePage(build);
   options.Jobs = ReadJobs(build);
   options.Quiet = Given(build, "--quiet");
-  options.SecretKey = ReadFile(build, "--sign", "a secret key file");
-  options.PasswordFile = ReadFile(build, "--password-file", "a file");
+  options.SecretKey = FileValue(build, "--sign", "a secret key file");
+  options.PasswordFile = FileValue(build, "--password-file", "a file");
 
   const std::vector<std::string> folders = Positionals(build);
   if (folders.size() != 2) throw EUsage("build takes RELEASE_DIR and PATCH_DIR");
@@ -366,7 +366,7 @@ BuildOptions ReadBuild(const CLI::App& build) {
 
 VerifyOptions ReadVerify(const CLI::App& verify) {
   VerifyOptions options;
-  options.PublicKey = ReadFile(verify, "--key", "a public key file");
+  options.PublicKey = FileValue(verify, "--key", "a public key file");
   options.CodePage = ReadCodePage(verify);
   options.Jobs = ReadJobs(verify);
   options.Quiet = Given(verify, "--quiet");
