@@ -55,14 +55,99 @@ TEST(CommandLine, DefaultsFollowTheReleaseAndTheMachine) {
 }
 
 TEST(CommandLine, ReadsVerifyHelpAndVersion) {
-  const Command verify =
-      ParseCommandLine(Words("verify http://127.0.0.1:8080/upd/patch/ --jobs 2"));
+  const Command verify = ParseCommandLine(
+      Words("verify http://127.0.0.1:8080/upd/patch/ --jobs 2 -q --key k.pub --code-page 1251"));
   ASSERT_EQ(verify.What, Command::Action::Verify);
   EXPECT_EQ(verify.Verify.Target, "http://127.0.0.1:8080/upd/patch/");
   EXPECT_EQ(verify.Verify.Jobs, 2u);
+  EXPECT_TRUE(verify.Verify.Quiet);
+  EXPECT_EQ(verify.Verify.PublicKey, "k.pub");
+  EXPECT_EQ(verify.Verify.CodePage, 1251u);
   EXPECT_EQ(ParseCommandLine(Words("--help")).What, Command::Action::Help);
   EXPECT_EQ(ParseCommandLine(Words("build a b --help")).What, Command::Action::Help);
   EXPECT_EQ(ParseCommandLine(Words("--version")).What, Command::Action::Version);
+}
+
+// "--" ends the options; what follows is a folder even when it looks like an option or an action.
+TEST(CommandLine, TakesFoldersAfterTheEndOfOptionsAndShortOptions) {
+  const struct {
+    const char* line;
+    const char* release;
+    const char* patch;
+    bool quiet;
+  } cases[] = {
+      {"build -- -x patch", "-x", "patch", false},
+      {"build rel -- -x", "rel", "-x", false},
+      {"build -q -- --rev patch", "--rev", "patch", true},
+      {"build rel patch -q", "rel", "patch", true},
+      {"build -q rel -- -h", "rel", "-h", true},
+      {"build verify help", "verify", "help", false},
+  };
+  for (const auto& c : cases) {
+    const Command command = ParseCommandLine(Words(c.line));
+    ASSERT_EQ(command.What, Command::Action::Build) << c.line;
+    EXPECT_EQ(command.Build.ReleaseDir, c.release) << c.line;
+    EXPECT_EQ(command.Build.PatchDir, c.patch) << c.line;
+    EXPECT_EQ(command.Build.Quiet, c.quiet) << c.line;
+    EXPECT_EQ(command.Build.Revision, std::nullopt) << c.line;
+  }
+  const Command verify = ParseCommandLine(Words("verify -q -- -h"));
+  ASSERT_EQ(verify.What, Command::Action::Verify);
+  EXPECT_EQ(verify.Verify.Target, "-h");
+  EXPECT_TRUE(verify.Verify.Quiet);
+}
+
+TEST(CommandLine, TakesTheLastValueOfAnOptionGivenTwiceAndEmptyValues) {
+  const Command command =
+      ParseCommandLine(Words("build rel patch --rev=7 --self x.exe --rev 8 --self= --jobs 3"));
+  EXPECT_EQ(command.Build.Revision, 8);
+  EXPECT_EQ(command.Build.Self, "");
+  EXPECT_EQ(command.Build.Jobs, 3u);
+  EXPECT_EQ(command.Build.ReleaseDir, "rel");
+  EXPECT_EQ(command.Build.PatchDir, "patch");
+}
+
+// -h and "help ACTION": the options of the tool or of an action in short; --help: the manual.
+TEST(CommandLine, HelpInShortOrInFull) {
+  const std::string manual = "Usage:\n  glintpost-publish build RELEASE_DIR PATCH_DIR [options]\n";
+  const std::string tool =
+      "Usage: glintpost-publish build RELEASE_DIR PATCH_DIR [options]\n"
+      "       glintpost-publish verify PATCH_DIR_OR_URL [options]\n"
+      "       glintpost-publish help [build | verify]\n";
+  const std::string build =
+      "Usage: glintpost-publish build RELEASE_DIR PATCH_DIR [options]\n\nbuild: ";
+  const std::string verify =
+      "Usage: glintpost-publish verify PATCH_DIR_OR_URL [options]\n\nverify: ";
+  const struct {
+    const char* line;
+    std::string start;  // what the text starts with
+    const char* tells;  // an option it tells
+    const char* lacks;  // what it leaves out
+  } cases[] = {
+      {"--help", manual, "--password-file FILE", "Usage: glintpost-publish build RELEASE_DIR"},
+      {"build rel patch --help", manual, "--key KEY_FILE", "Usage: glintpost-publish verify"},
+      {"verify --help", manual, "--rev N", "Usage: glintpost-publish verify"},
+      {"-h", tool, "--version", "--rev"},
+      {"help", tool, "--version", "--rev"},
+      {"help build", build, "--block-size 1..9", "--key"},
+      {"build -h", build, "--block-size 1..9", "--key"},
+      {"build rel patch --rev 3 -h", build, "--password-file FILE", "--key"},
+      {"build -q -h", build, "-q,--quiet", "--key"},
+      {"help verify", verify, "--key KEY_FILE", "--rev"},
+      {"verify -h", verify, "--key KEY_FILE", "--rev"},
+      {"help -h", "Usage: glintpost-publish help [build | verify]\n\nhelp: ", "ACTION", "--rev"},
+  };
+  for (const auto& c : cases) {
+    const Command command = ParseCommandLine(Words(c.line));
+    ASSERT_EQ(command.What, Command::Action::Help) << c.line;
+    const std::string& text = command.HelpText;
+    EXPECT_EQ(text.rfind(c.start, 0), 0u) << c.line << "\n" << text;
+    EXPECT_NE(text.find(c.tells), std::string::npos) << c.line;
+    EXPECT_EQ(text.find(c.lacks), std::string::npos) << c.line;
+    // The short help leaves the rules for names to the manual.
+    EXPECT_EQ(text.find("Names: players' Windows") != std::string::npos, c.start == manual)
+        << c.line;
+  }
 }
 
 TEST(CommandLine, RefusesWhatItCannotActOnWithTheReason) {
@@ -111,6 +196,38 @@ TEST(CommandLine, RefusesWhatItCannotActOnWithTheReason) {
        "--host takes IP=NAME with a host name of "
        "letters, digits, \"-\", \"_\" and \".\", not "
        "\"192.0.2.1=a|b\""},
+      // Options that are no option of the action, by name.
+      {"build rel patch -x", "build has no option -x"},
+      {"build -qx rel patch", "build has no option -x"},
+      {"build --frobnicate=3 rel patch", "build has no option --frobnicate"},
+      {"verify -z patch", "verify has no option -z"},
+      {"verify patch --version", "verify has no option --version"},
+      {"--frobnicate", "glintpost-publish has no option --frobnicate"},
+      {"-x build rel patch", "glintpost-publish has no option -x"},
+      // Values missing or given to a flag.
+      {"build rel patch --host", "--host needs a value"},
+      {"build rel patch --critical", "--critical needs a value"},
+      {"verify patch --key", "--key needs a value"},
+      {"verify patch --jobs", "--jobs needs a value"},
+      {"build rel patch --quiet=1", "--quiet takes no value"},
+      {"verify patch --quiet=true", "--quiet takes no value"},
+      {"build rel patch --keep-old=", "--keep-old takes no value"},
+      {"build rel patch --sign=", "--sign needs a secret key file"},
+      {"verify patch --key=", "--key needs a public key file"},
+      {"build rel patch --rev=", "--rev takes a number from 0 to 2147483647, not \"\""},
+      {"verify patch --code-page 0", "--code-page takes a number from 1 to 65535, not \"0\""},
+      {"verify patch --jobs 257", "--jobs takes a number from 1 to 256, not \"257\""},
+      // An action without its folders, or with more; after "--" all are folders.
+      {"build", "build takes RELEASE_DIR and PATCH_DIR"},
+      {"build -q", "build takes RELEASE_DIR and PATCH_DIR"},
+      {"build -- -x", "build takes RELEASE_DIR and PATCH_DIR"},
+      {"build rel patch -- --rev 3", "build takes RELEASE_DIR and PATCH_DIR"},
+      {"verify a b", "verify takes one PATCH_DIR or URL"},
+      {"verify -q", "verify takes one PATCH_DIR or URL"},
+      {"verify -- -h -q", "verify takes one PATCH_DIR or URL"},
+      {"help frob", "unknown action \"frob\": build or verify"},
+      {"help build verify", "help takes one action: build or verify"},
+      {"rel build patch", "unknown action \"rel\": build or verify"},
   };
   for (const auto& c : cases) {
     try {

@@ -61,6 +61,58 @@ TEST_F(ProgramTest, ExitStatusAndMessagesTellWhatHappened) {
   }
 }
 
+// Help goes to standard output with status 0; a line the tool cannot act on gives status 2.
+TEST_F(ProgramTest, HelpAndUsageErrorsGiveTheirExitStatus) {
+  const std::string seeHelp = "glintpost-publish: see glintpost-publish --help\n";
+  const std::string tool =
+      "Usage: glintpost-publish build RELEASE_DIR PATCH_DIR [options]\n       ";
+  const std::string build =
+      "Usage: glintpost-publish build RELEASE_DIR PATCH_DIR [options]\n\nbuild";
+  const std::string verify = "Usage: glintpost-publish verify PATCH_DIR_OR_URL [options]\n\nverify";
+  const struct {
+    const char* arguments;
+    int status;
+    std::string outStart;
+    std::string err;
+  } cases[] = {
+      {"-h", 0, tool, ""},
+      {"help", 0, tool, ""},
+      {"help build", 0, build, ""},
+      {"build -h", 0, build, ""},
+      {"verify -h", 0, verify, ""},
+      {"help verify", 0, verify, ""},
+      {"verify --help", 0, "Usage:\n  glintpost-publish build RELEASE_DIR PATCH_DIR", ""},
+      {"build rel patch --frobnicate", 2, "",
+       "glintpost-publish: build has no option --frobnicate\n" + seeHelp},
+      {"verify -x patch", 2, "", "glintpost-publish: verify has no option -x\n" + seeHelp},
+      {"build rel patch --rev", 2, "", "glintpost-publish: --rev needs a value\n" + seeHelp},
+      {"build -q rel", 2, "",
+       "glintpost-publish: build takes RELEASE_DIR and PATCH_DIR\n" + seeHelp},
+      {"verify", 2, "", "glintpost-publish: verify takes one PATCH_DIR or URL\n" + seeHelp},
+      {"help frob", 2, "",
+       "glintpost-publish: unknown action \"frob\": build or verify\n" + seeHelp},
+      {"", 2, "", "glintpost-publish: no action: build or verify\n" + seeHelp},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunTool(Dir, c.arguments);
+    EXPECT_EQ(run.Status, c.status) << c.arguments;
+    EXPECT_EQ(run.Out.rfind(c.outStart, 0), 0u) << c.arguments << "\n" << run.Out;
+    EXPECT_EQ(run.Out.empty(), c.outStart.empty()) << c.arguments;
+    EXPECT_EQ(run.Err, c.err) << c.arguments;
+  }
+}
+
+TEST_F(ProgramTest, FoldersNamedLikeOptionsFollowTheEndOfOptions) {
+  std::filesystem::rename(Release(), Dir / "-x");
+  ToolRun run = RunTool(Dir, "build -q -- -x patch");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "");
+  std::filesystem::rename(Patch(), Dir / "-p");
+  run = RunTool(Dir, "verify -- -p");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "2 packages checked, 0 problems\n");
+}
+
 TEST_F(ProgramTest, ProblemsFoundGiveStatusOne) {
   ASSERT_EQ(RunTool(Dir, BuildArguments()).Status, 0);
   WriteFileBytes(Patch() + "/a.dat.bz2", "");

@@ -1,7 +1,10 @@
 #include "tools/publish/CommandLine.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include "engine/HostAddress.h"
@@ -10,11 +13,15 @@
 
 namespace {
 
-const char kHelp[] =
+const char kManual[] =
     R"(Usage:
   glintpost-publish build RELEASE_DIR PATCH_DIR [options]
   glintpost-publish verify PATCH_DIR_OR_URL [options]
+  glintpost-publish help [build | verify]    the options of an action in short, as ACTION -h
   glintpost-publish --help | --version
+
+Options go before or after the folders; "--" ends them, so that a folder whose name starts
+with "-" can follow it.
 
 build: writes into PATCH_DIR (the folder served as /upd/patch/) one bzip2 package per file of
 RELEASE_DIR (its relative path with ".bz2" appended) and the update list files.lst with its
@@ -39,7 +46,7 @@ see the old release or the new one, never a mix: the list package is replaced la
                      "backup" at the top of the installation: the release may hold no such name
   --code-page N      the Windows code page the list's names are written in (default 1252)
   --jobs N           files hashed and compressed at once (default: the number of cores)
-  --quiet            no progress line and no summary
+  -q, --quiet        no progress line and no summary
   --sign KEY_FILE    sign the list with this minisign secret key: files.lst.bz2.minisig,
                      written before the list is replaced. An encrypted key's password comes
                      from --password-file, else from GLINTPOST_SIGN_PASSWORD, else it is asked
@@ -57,7 +64,7 @@ stream of the listed size whose contents have the listed MD5 digest. Every probl
 with the entry's path or the list's section.
   --key KEY_FILE     also check the list's signature files.lst.bz2.minisig with this minisign
                      public key, and that its trusted comment names the list's revision
-  --code-page N, --jobs N, --quiet   as for build
+  --code-page N, --jobs N, -q, --quiet   as for build
 
 Names: players' Windows read the list in their ANSI code page, which this tool cannot know.
 The list assumes Windows-1252 (Western European) unless --code-page says otherwise (e.g. 932
@@ -73,6 +80,11 @@ release.
 Exit status: 0 all is well; 1 problems found (a release refused, packages that fail
 verification); 2 usage or I/O error.
 )";
+
+const char kProgram[] = "glintpost-publish";
+const char kFooter[] =
+    "glintpost-publish --help tells every option in full.\n"
+    "Exit status: 0 all is well; 1 problems found; 2 usage or I/O error.";
 
 constexpr int32_t kMaxRevision = std::numeric_limits<int32_t>::max();
 
@@ -115,150 +127,320 @@ unsigned ParseCodePage(const std::string& text) {
   return codePage;
 }
 
-// The options and the folders or URL that follow the action's name.
-class ArgumentReader {
+// CLI11's help, starting with a usage of our own (CLI11's would show the hidden surplus
+// positionals), with one blank line between its parts.
+class HelpFormat : public CLI::Formatter {
  public:
-  explicit ArgumentReader(const std::vector<std::string>& args) : Args(args) {}
-
-  // The next option, with its value in Value when it takes one; false after the last argument.
-  // Anything that is not an option goes to Positional.
-  bool NextOption(std::string& option, bool (*takesValue)(const std::string&)) {
-    while (Index < Args.size()) {
-      const std::string& arg = Args[Index++];
-      if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-        Positional.push_back(arg);
-        continue;
-      }
-      const size_t equals = arg.find('=');
-      option = arg.substr(0, equals);
-      const bool inlineValue = equals != std::string::npos;
-      if (!takesValue(option)) {
-        if (inlineValue) throw EUsage(option + " takes no value");
-        return true;
-      }
-      if (inlineValue) {
-        Value = arg.substr(equals + 1);
-      } else {
-        if (Index == Args.size()) throw EUsage(option + " needs a value");
-        Value = Args[Index++];
-      }
-      return true;
-    }
-    return false;
+  explicit HelpFormat(std::string usage) : Usage(std::move(usage)) {
+    column_width(24);
+    label("Positionals", "Arguments");
   }
 
-  std::string Value;
-  std::vector<std::string> Positional;
+  std::string make_help(const CLI::App* app, std::string name,
+                        CLI::AppFormatMode mode) const override {
+    std::string help = Formatter::make_help(app, name, mode);
+    for (size_t blanks; (blanks = help.find("\n\n\n")) != std::string::npos;) help.erase(blanks, 1);
+    return help;
+  }
+  std::string make_description(const CLI::App*) const override { return ""; }
+  std::string make_usage(const CLI::App* app, std::string) const override {
+    const std::string action = app->get_parent() ? app->get_name() + ": " : "";
+    return "Usage: " + Usage + "\n\n" + action + app->get_description() + "\n";
+  }
 
  private:
-  const std::vector<std::string>& Args;
-  size_t Index = 1;  // after the action
+  std::string Usage;
 };
 
-bool BuildTakesValue(const std::string& option) {
-  static const char* const kWithValue[] = {"--rev",       "--self",         "--critical",  "--host",
-                                           "--mod-hosts", "--block-size",   "--code-page", "--jobs",
-                                           "--sign",      "--password-file"};
-  return std::any_of(std::begin(kWithValue), std::end(kWithValue),
-                     [&](const char* name) { return option == name; });
+// The arguments beyond those an action takes: its own check names what it takes.
+void CollectSurplus(CLI::App& app) { app.add_option("surplus")->group("")->allow_extra_args(); }
+
+CLI::App* AddAction(CLI::App& app, const char* name, const char* description,
+                    const std::string& usage) {
+  CLI::App* action = app.add_subcommand(name, description);
+  action->group("Actions");
+  action->formatter(std::make_shared<HelpFormat>(usage));
+  action->footer(kFooter);
+  return action;
 }
 
-bool VerifyTakesValue(const std::string& option) {
-  return option == "--code-page" || option == "--jobs" || option == "--key";
+// An option that takes a value: TYPE in the help.
+void AddOption(CLI::App& action, const std::string& name, const std::string& type,
+               const std::string& description) {
+  action.add_option(name, description)->type_name(type);
 }
 
-BuildOptions ParseBuild(const std::vector<std::string>& args) {
-  BuildOptions options;
-  options.Jobs = DefaultJobs();
-  ArgumentReader reader(args);
-  for (std::string option; reader.NextOption(option, BuildTakesValue);) {
-    const std::string& value = reader.Value;
-    if (option == "--rev") {
-      options.Revision = static_cast<int32_t>(ParseNumber(option, value, 0, kMaxRevision));
-    } else if (option == "--force") {
-      options.Force = true;
-    } else if (option == "--keep-old") {
-      options.KeepOld = true;
-    } else if (option == "--backups") {
-      options.Backups = true;
-    } else if (option == "--quiet") {
-      options.Quiet = true;
-    } else if (option == "--self") {
-      options.Self = value;
-    } else if (option == "--critical") {
-      if (value.empty()) throw EUsage("--critical needs a pattern");
-      options.Critical.push_back(value);
-    } else if (option == "--host") {
-      options.Hosts.push_back(ParseHost(value));
-    } else if (option == "--mod-hosts") {
-      options.ModHosts = ParseNumber(option, value, 0, 1) == 1;
-    } else if (option == "--block-size") {
-      options.BlockSize = static_cast<int>(ParseNumber(option, value, 1, 9));
-    } else if (option == "--code-page") {
-      options.CodePage = ParseCodePage(value);
-    } else if (option == "--jobs") {
-      options.Jobs = static_cast<unsigned>(ParseNumber(option, value, 1, 256));
-    } else if (option == "--sign") {
-      if (value.empty()) throw EUsage("--sign needs a secret key file");
-      options.SecretKey = value;
-    } else if (option == "--password-file") {
-      if (value.empty()) throw EUsage("--password-file needs a file");
-      options.PasswordFile = value;
+void AddFlag(CLI::App& action, const std::string& name, const std::string& description) {
+  action.add_flag(name, description);
+}
+
+void AddSharedOptions(CLI::App& action) {
+  AddOption(action, "--code-page", "N", "the Windows code page of the list's names (default 1252)");
+  AddOption(action, "--jobs", "N", "files worked on at once (default: the number of cores)");
+  AddFlag(action, "-q,--quiet", "no progress line and no summary");
+}
+
+// The command line as CLI11 reads it; the values are checked by the actions' readers below.
+class Grammar {
+ public:
+  Grammar() {
+    App.set_help_flag("-h", "this short help");
+    App.set_help_all_flag("--help", "the whole manual");
+    App.set_version_flag("--version", "", "the tool's version");
+    App.formatter(
+        std::make_shared<HelpFormat>("glintpost-publish build RELEASE_DIR PATCH_DIR [options]\n"
+                                     "       glintpost-publish verify PATCH_DIR_OR_URL [options]\n"
+                                     "       glintpost-publish help [build | verify]\n"
+                                     "       glintpost-publish --help | --version"));
+    App.footer(kFooter);
+    App.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    App.require_subcommand(0, 1);
+    CollectSurplus(App);
+
+    Build = AddAction(App, "build",
+                      "writes the packages of RELEASE_DIR and its update list into PATCH_DIR",
+                      "glintpost-publish build RELEASE_DIR PATCH_DIR [options]");
+    AddOption(*Build, "RELEASE_DIR", "", "the game's release folder");
+    AddOption(*Build, "PATCH_DIR", "", "the folder served as /upd/patch/");
+    CollectSurplus(*Build);
+    AddOption(*Build, "--rev", "N",
+              "the list's revision (default: one more than the published one)");
+    AddFlag(*Build, "--force", "publish a lower revision, or over a list that cannot be read");
+    AddOption(*Build, "--self", "FILE", "the launcher's program, listed in [self]");
+    AddOption(*Build, "--critical", "GLOB",
+              "files checked on every start (repeatable): \"*\" and \"?\" within a name,\n"
+              "\"**\" for any number of folders");
+    AddOption(*Build, "--host", "IP=NAME", "a [hosts] entry (repeatable)");
+    AddOption(*Build, "--mod-hosts", "0|1",
+              "the ModHosts setting (default: 1 when there are hosts)");
+    AddOption(*Build, "--block-size", "1..9", "bzip2 block size, in 100 kB (default 9)");
+    AddFlag(*Build, "--keep-old", "keep the packages of files that left the release");
+    AddFlag(*Build, "--backups",
+            "the launchers keep backups in \"backup\", which the release may not hold");
+    AddSharedOptions(*Build);
+    AddOption(*Build, "--sign", "KEY_FILE", "sign the list with this minisign secret key");
+    AddOption(*Build, "--password-file", "FILE",
+              "its first line is the password of the key of --sign");
+
+    Verify =
+        AddAction(App, "verify", "checks the list and every package served from PATCH_DIR or a URL",
+                  "glintpost-publish verify PATCH_DIR_OR_URL [options]");
+    AddOption(*Verify, "PATCH_DIR_OR_URL", "", "the served folder, or its http:// URL");
+    CollectSurplus(*Verify);
+    AddOption(*Verify, "--key", "KEY_FILE",
+              "also check the list's signature with this minisign public key");
+    AddSharedOptions(*Verify);
+
+    Help = AddAction(App, "help", "an action's options in short, as ACTION -h",
+                     "glintpost-publish help [build | verify]");
+    AddOption(*Help, "ACTION", "", "build or verify");
+    CollectSurplus(*Help);
+  }
+
+  // The short help of the tool, or of an action.
+  std::string ShortHelp(const CLI::App* action) const {
+    return action ? action->help()
+                  : App.get_formatter()->make_help(&App, kProgram, CLI::AppFormatMode::Normal);
+  }
+
+  // The action named, or nullptr for none.
+  CLI::App* Action() const {
+    const std::vector<CLI::App*> actions = App.get_subcommands();
+    return actions.empty() ? nullptr : actions[0];
+  }
+
+  CLI::App App{
+      "glintpost-publish builds an update server's packages and list from a release,\n"
+      "and verifies what a server serves.",
+      kProgram};
+  CLI::App* Build;
+  CLI::App* Verify;
+  CLI::App* Help;
+};
+
+bool IsFlag(const CLI::Option* option) { return option->get_items_expected_max() == 0; }
+
+const CLI::Option* FindLongOption(const CLI::App& app, const std::string& name) {
+  for (const CLI::App* action : app.get_subcommands({}))
+    if (const CLI::Option* option = action->get_option_no_throw(name)) return option;
+  return app.get_option_no_throw(name);
+}
+
+// CLI11 reads "--name=" as "--name" with the next argument as its value, and takes a flag's
+// "--name=true": here "--name=" is an empty value, and a flag takes no value.
+std::vector<std::string> SpellOutValues(const CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> spelled;
+  bool options = true;
+  for (const std::string& arg : args) {
+    const size_t equals = arg.find('=');
+    if (arg == "--") options = false;
+    if (!options || arg.compare(0, 2, "--") != 0 || equals == std::string::npos) {
+      spelled.push_back(arg);
+      continue;
+    }
+    const std::string name = arg.substr(0, equals);
+    const CLI::Option* option = FindLongOption(app, name);
+    if (option && IsFlag(option)) throw EUsage(name + " takes no value");
+    if (option && equals + 1 == arg.size()) {
+      spelled.push_back(name);
+      spelled.emplace_back();
     } else {
-      throw EUsage("build has no option " + option);
+      spelled.push_back(arg);
     }
   }
-  if (reader.Positional.size() != 2) throw EUsage("build takes RELEASE_DIR and PATCH_DIR");
+  return spelled;
+}
+
+std::vector<std::string> Positionals(const CLI::App& action) {
+  std::vector<std::string> values;
+  for (const CLI::Option* option :
+       action.get_options([](const CLI::Option* o) { return o->get_positional(); }))
+    for (const std::string& value : option->results()) values.push_back(value);
+  return values;
+}
+
+bool Given(const CLI::App& action, const std::string& name) {
+  return action.get_option(name)->count() > 0;
+}
+
+// The last value given for the option, or nullptr when it is not given.
+std::unique_ptr<std::string> Value(const CLI::App& action, const std::string& name) {
+  const CLI::Option* option = action.get_option(name);
+  if (option->count() == 0) return nullptr;
+  return std::make_unique<std::string>(option->results().back());
+}
+
+// Every value given for a repeatable option.
+const std::vector<std::string>& Values(const CLI::App& action, const std::string& name) {
+  return action.get_option(name)->results();
+}
+
+unsigned ReadJobs(const CLI::App& action) {
+  const auto jobs = Value(action, "--jobs");
+  return jobs ? static_cast<unsigned>(ParseNumber("--jobs", *jobs, 1, 256)) : DefaultJobs();
+}
+
+unsigned ReadCodePage(const CLI::App& action) {
+  const auto codePage = Value(action, "--code-page");
+  return codePage ? ParseCodePage(*codePage) : 1252;
+}
+
+// A file name that may not be empty.
+std::string FileValue(const CLI::App& action, const std::string& name, const std::string& what) {
+  const auto file = Value(action, name);
+  if (file && file->empty()) throw EUsage(name + " needs " + what);
+  return file ? *file : "";
+}
+
+BuildOptions ReadBuild(const CLI::App& build) {
+  BuildOptions options;
+  if (const auto rev = Value(build, "--rev"))
+    options.Revision = static_cast<int32_t>(ParseNumber("--rev", *rev, 0, kMaxRevision));
+  options.Force = Given(build, "--force");
+  if (const auto self = Value(build, "--self")) options.Self = *self;
+  for (const std::string& glob : Values(build, "--critical")) {
+    if (glob.empty()) throw EUsage("--critical needs a pattern");
+    options.Critical.push_back(glob);
+  }
+  for (const std::string& host : Values(build, "--host")) options.Hosts.push_back(ParseHost(host));
+  if (const auto modHosts = Value(build, "--mod-hosts"))
+    options.ModHosts = ParseNumber("--mod-hosts", *modHosts, 0, 1) == 1;
+  if (const auto blockSize = Value(build, "--block-size"))
+    options.BlockSize = static_cast<int>(ParseNumber("--block-size", *blockSize, 1, 9));
+  options.KeepOld = Given(build, "--keep-old");
+  options.Backups = Given(build, "--backups");
+  options.CodePage = ReadCodePage(build);
+  options.Jobs = ReadJobs(build);
+  options.Quiet = Given(build, "--quiet");
+  options.SecretKey = FileValue(build, "--sign", "a secret key file");
+  options.PasswordFile = FileValue(build, "--password-file", "a file");
+
+  const std::vector<std::string> folders = Positionals(build);
+  if (folders.size() != 2) throw EUsage("build takes RELEASE_DIR and PATCH_DIR");
   if (!options.PasswordFile.empty() && options.SecretKey.empty())
     throw EUsage("--password-file is the password of the key of --sign, which is not given");
-  options.ReleaseDir = reader.Positional[0];
-  options.PatchDir = reader.Positional[1];
+  options.ReleaseDir = folders[0];
+  options.PatchDir = folders[1];
   return options;
 }
 
-VerifyOptions ParseVerify(const std::vector<std::string>& args) {
+VerifyOptions ReadVerify(const CLI::App& verify) {
   VerifyOptions options;
-  options.Jobs = DefaultJobs();
-  ArgumentReader reader(args);
-  for (std::string option; reader.NextOption(option, VerifyTakesValue);) {
-    if (option == "--quiet") {
-      options.Quiet = true;
-    } else if (option == "--code-page") {
-      options.CodePage = ParseCodePage(reader.Value);
-    } else if (option == "--jobs") {
-      options.Jobs = static_cast<unsigned>(ParseNumber(option, reader.Value, 1, 256));
-    } else if (option == "--key") {
-      if (reader.Value.empty()) throw EUsage("--key needs a public key file");
-      options.PublicKey = reader.Value;
-    } else {
-      throw EUsage("verify has no option " + option);
-    }
-  }
-  if (reader.Positional.size() != 1) throw EUsage("verify takes one PATCH_DIR or URL");
-  options.Target = reader.Positional[0];
+  options.PublicKey = FileValue(verify, "--key", "a public key file");
+  options.CodePage = ReadCodePage(verify);
+  options.Jobs = ReadJobs(verify);
+  options.Quiet = Given(verify, "--quiet");
+  const std::vector<std::string> targets = Positionals(verify);
+  if (targets.size() != 1) throw EUsage("verify takes one PATCH_DIR or URL");
+  options.Target = targets[0];
   return options;
+}
+
+std::string UnknownAction(const std::string& name) {
+  return "unknown action \"" + name + "\": build or verify";
+}
+
+std::string ReadHelp(const Grammar& grammar) {
+  const std::vector<std::string> topics = Positionals(*grammar.Help);
+  if (topics.empty()) return grammar.ShortHelp(nullptr);
+  if (topics.size() > 1) throw EUsage("help takes one action: build or verify");
+  if (topics[0] == "build") return grammar.Build->help();
+  if (topics[0] == "verify") return grammar.Verify->help();
+  throw EUsage(UnknownAction(topics[0]));
+}
+
+// What CLI11 found wrong, said as this tool says it.
+EUsage Refusal(const Grammar& grammar, const std::vector<std::string>& args,
+               const CLI::ParseError& error) {
+  // The action's surplus positionals are taken: what remains are options, and the "--" marks.
+  for (const CLI::App* scope : {static_cast<const CLI::App*>(grammar.Action()), &grammar.App}) {
+    if (!scope || scope->remaining_size() == 0) continue;
+    std::vector<std::string> unknown = scope->remaining();
+    std::erase(unknown, "--");
+    return EUsage(scope->get_name() + " has no option " +
+                  unknown[0].substr(0, unknown[0].find('=')));
+  }
+  // Only an option at the end of the line can miss its value: the next argument is its value.
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && !args.empty())
+    return EUsage(args.back() + " needs a value");
+  return EUsage(error.what());
 }
 
 }  // namespace
 
 Command ParseCommandLine(const std::vector<std::string>& args) {
+  Grammar grammar;
   Command command;
-  if (std::find(args.begin(), args.end(), "--help") != args.end()) return command;
-  if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+  std::vector<std::string> reversed = SpellOutValues(grammar.App, args);
+  std::reverse(reversed.begin(), reversed.end());  // CLI11 takes the last argument first
+  try {
+    grammar.App.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    command.HelpText = grammar.ShortHelp(grammar.Action());
+    return command;
+  } catch (const CLI::CallForAllHelp&) {
+    command.HelpText = kManual;
+    return command;
+  } catch (const CLI::CallForVersion&) {
     command.What = Command::Action::Version;
     return command;
+  } catch (const CLI::ParseError& error) {
+    throw Refusal(grammar, args, error);
   }
-  if (args.empty()) throw EUsage("no action: build or verify");
-  if (args[0] == "build") {
+
+  const CLI::App* action = grammar.Action();
+  const std::vector<std::string> surplus = Positionals(grammar.App);
+  if (!surplus.empty()) throw EUsage(UnknownAction(surplus[0]));
+  if (action == grammar.Build) {
     command.What = Command::Action::Build;
-    command.Build = ParseBuild(args);
-  } else if (args[0] == "verify") {
+    command.Build = ReadBuild(*grammar.Build);
+  } else if (action == grammar.Verify) {
     command.What = Command::Action::Verify;
-    command.Verify = ParseVerify(args);
+    command.Verify = ReadVerify(*grammar.Verify);
+  } else if (action == grammar.Help) {
+    command.HelpText = ReadHelp(grammar);
   } else {
-    throw EUsage("unknown action \"" + args[0] + "\": build or verify");
+    throw EUsage("no action: build or verify");
   }
   return command;
 }
-
-std::string HelpText() { return kHelp; }

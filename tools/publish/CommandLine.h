@@ -40,8 +40,8 @@ struct Command {
   Action What = Action::Help;
   BuildOptions Build;
   VerifyOptions Verify;
+  std::string HelpText;  // for Help: the whole manual (--help), or the short help of -h or "help"
 };
 
 // The command that the arguments after the program's name ask for. Raises EUsage.
 Command ParseCommandLine(const std::vector<std::string>& args);
-std::string HelpText();

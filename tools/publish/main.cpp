@@ -1,5 +1,5 @@
 // glintpost-publish: builds the update server's packages and list from a release, and verifies
-// what a server serves. See HelpText() for the command line.
+// what a server serves. See its --help for the command line.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     const Command command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (command.What) {
       case Command::Action::Help:
-        std::fputs(HelpText().c_str(), stdout);
+        std::fputs(command.HelpText.c_str(), stdout);
         return 0;
       case Command::Action::Version:
         std::printf("glintpost-publish %s\n", GLINTPOST_VERSION);
