@@ -54,10 +54,11 @@ check_installed
 [ "$(revision)" = 5 ] || fail "revision 5 not stored"
 echo "signed by the publishing tool: installed"
 
-# Revision 6, signed by a stranger: the run fails and nothing changes.
+# Revision 6, signed by a stranger (the tool signs over another key's list only when told the
+# revision and forced): the run fails and nothing changes.
 cp -r "$work/inst" "$work/before"
 head -c 300000 /dev/urandom >"$work/release/data/a.dat"
-publish --rev 6 --sign "Z:$keys/other.key"
+publish --rev 6 --force --sign "Z:$keys/other.key"
 status=$(run_launcher)
 [ "$status" = "Update Failed" ] || fail "another key's release: \"$status\""
 diff -r "$work/before" "$work/inst" >/dev/null || fail "another key's release changed the installation"

@@ -274,10 +274,10 @@ TEST_F(PublishTest, AFailurePartWayLeavesThePublishedReleaseAsItWasAndTheNextPub
     }
     ExpectUnchanged(Patch(), before, c.what);
     ToolRun verify = RunTool(Dir, "verify --quiet '" + Patch() + "'");
-    // The release is whole; a file in the way is no file of it, which verify reports.
-    EXPECT_EQ(verify.Status, c.folder ? 0 : 1) << c.what << ": " << verify.Err;
+    // The release is whole; a file in the way is no file of it, which verify warns of.
+    EXPECT_EQ(verify.Status, 0) << c.what << ": " << verify.Err;
     EXPECT_EQ(verify.Err, c.folder ? ""
-                                   : "glintpost-publish: " + std::string(c.obstacle) +
+                                   : "glintpost-publish: warning: " + std::string(c.obstacle) +
                                          ": not named by the list\n")
         << c.what;
 

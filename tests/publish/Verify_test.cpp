@@ -121,8 +121,7 @@ TEST_F(VerifyTest, ReportsEveryDamageWithTheEntrysPathLocallyAndOverHttp) {
          ChangeListLine("data\\small.txt", [&](const std::string& line) { return line + "|x"; });
        },
        {"files.lst [files_normal] \"data\\small.txt|" + digest + "|" + Size(small) +
-            "|x\": not PATH|MD5|SIZE",
-        small + ".bz2: not named by the list: a stray package (or one kept by --keep-old)"},
+        "|x\": not PATH|MD5|SIZE"},
        {"files.lst [files_normal] \"data\\small.txt|" + digest + "|" + Size(small) +
         "|x\": not PATH|MD5|SIZE"}},
       {"damaged list",
@@ -321,8 +320,10 @@ TEST_F(VerifyTest, ReportsTheFolderFilesThatTheListDoesNotNameButNotOverHttp) {
     Put("data/small.txt", "small");
     PublishRelease();
     c.change();
-    EXPECT_EQ(Check(false).Problems, c.problems) << c.what;
-    EXPECT_EQ(Check(true).Problems, std::vector<std::string>{}) << c.what << ", over HTTP";
+    const VerifySummary local = Check(false);
+    EXPECT_EQ(local.Unlisted, c.problems) << c.what;
+    EXPECT_EQ(local.Problems, std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(Check(true).Unlisted, std::vector<std::string>{}) << c.what << ", over HTTP";
   }
 }
 

@@ -286,7 +286,7 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
       if (platform::FromCodePage(entry.Listed.Name, options.CodePage, path))
         expected.insert(ReplaceAll(path, "\\", "/") + ".bz2");
     }
-    FindUnlisted(platform::TextToPath(source.Folder()), "", expected, summary.Problems);
+    FindUnlisted(platform::TextToPath(source.Folder()), "", expected, summary.Unlisted);
   }
   return summary;
 }

@@ -9,6 +9,9 @@
 struct VerifySummary {
   size_t Packages = 0;
   std::vector<std::string> Problems;  // each names the path concerned
+  // Files of a served folder that the list does not name: no launcher fetches them, so they are
+  // reported without failing the verification (a killed publish may leave some).
+  std::vector<std::string> Unlisted;
   // With a key whose signature of the list holds: "files.lst.bz2: signature good, key ID
   // 16 HEX DIGITS, revision N".
   std::string Signature;

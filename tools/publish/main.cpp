@@ -31,6 +31,7 @@ int RunVerify(const VerifyOptions& options) {
   const VerifySummary summary =
       Verify(options, !options.Quiet && platform::ErrorOutputIsTerminal());
   for (const std::string& problem : summary.Problems) Complain(problem);
+  for (const std::string& unlisted : summary.Unlisted) Complain("warning: " + unlisted);
   if (!options.Quiet && !summary.Signature.empty()) std::printf("%s\n", summary.Signature.c_str());
   if (!options.Quiet)
     std::printf("%zu packages checked, %zu problems\n", summary.Packages, summary.Problems.size());
