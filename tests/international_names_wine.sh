@@ -11,15 +11,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$work"
 mkdir -p "$work/nginx/temp"
 
-fail() {
-  echo "FAILED: $*" >&2
-  find "$work/inst" -type f >&2 || true
-  exit 1
-}
-stop_launcher() {
-  "$wine" taskkill /IM Glintpost.exe /F >/dev/null 2>&1 || true
-  "$wine" "$driver" wait-closed 20 >/dev/null 2>&1 || true
-}
+# fail and stop_launcher as the other launcher tests have them; this test's own cleanup, as its
+# server is nginx.
+. "$top/tests/launcher_runs.sh"
 stop_nginx() {
   [ -f "$work/nginx/nginx.pid" ] || return 0
   local pid
