@@ -71,16 +71,19 @@ TEST_F(GuardTest, WhatAPublishWouldDropIsRefusedAndPublishedWithForce) {
     const auto before = Snapshot(Patch());
     BuildOptions options = Full();
     c.change(options);
-    try {
-      Build(options);
-      ADD_FAILURE() << c.what << ": published";
-    } catch (const ERefused& e) {
-      ASSERT_GE(e.Problems.size(), 2u) << c.what;
-      EXPECT_NE(e.Problems[0].find(c.refusal), std::string::npos)
-          << c.what << ": " << e.Problems[0];
-      EXPECT_EQ(e.Problems.back(), "--force publishes it all the same") << c.what;
+    for (const bool dryRun : {true, false}) {  // a dry run refuses it as the publish does
+      options.DryRun = dryRun;
+      try {
+        Build(options);
+        ADD_FAILURE() << c.what << ": published";
+      } catch (const ERefused& e) {
+        ASSERT_GE(e.Problems.size(), 2u) << c.what;
+        EXPECT_NE(e.Problems[0].find(c.refusal), std::string::npos)
+            << c.what << ": " << e.Problems[0];
+        EXPECT_EQ(e.Problems.back(), "--force publishes it all the same") << c.what;
+      }
+      ExpectUnchanged(Patch(), before, c.what);
     }
-    ExpectUnchanged(Patch(), before, c.what);
     options.Force = true;
     // An unsigned publish of the same release changes nothing: the signed list stays.
     const int32_t revision = options.SecretKey.empty() ? 1 : 2;

@@ -30,7 +30,8 @@ TEST(ListChanges, NamesEveryKindOfChange) {
   next.Self = ListEntry{"Glintpost.exe", kB, 101};
   next.Critical = {{"system\\dm.exe", kB, 10}, {"data\\moved.dat", kA, 13}};
   next.Normal = {{"data\\a.dat", kA, 12}, {"data\\same.dat", kA, 14}, {"docs\\Zo\xEB.txt", kB, 9}};
-  const ListChanges changes = CompareLists(Published(), next);
+  const FileList published = Published();
+  const ListChanges changes = CompareLists(&published, next);
   EXPECT_FALSE(changes.ContentUnchanged());
   EXPECT_EQ(ChangesText(changes, 1252),
             "revision 3 -> 4\n"
@@ -49,27 +50,28 @@ TEST(ListChanges, NamesEveryKindOfChange) {
             "\"self\":{\"old\":\"Glintpost.exe\",\"new\":\"Glintpost.exe\",\"changed\":true},"
             "\"hosts\":{\"added\":[{\"address\":\"198.51.100.1\",\"name\":\"chat.example\"}],"
             "\"removed\":[{\"address\":\"192.0.2.11\",\"name\":\"chat.example\"}]},"
-            "\"modHosts\":{\"old\":true,\"new\":false}}\n");
+            "\"modHosts\":{\"old\":true,\"new\":false}}");
 }
 
 // The self entry and the hosts each gone, or made for the first time, and a list that changes
 // nothing but its revision.
 TEST(ListChanges, TellsAFirstPublishAndAListThatOnlyRises) {
-  FileList next = Published();
+  const FileList published = Published();
+  FileList next = published;
   next.Revision = 5;
-  const ListChanges same = CompareLists(Published(), next);
+  const ListChanges same = CompareLists(&published, next);
   EXPECT_TRUE(same.ContentUnchanged());
   EXPECT_EQ(ChangesText(same, 1252), "revision 3 -> 5\n");
 
   next.Self.reset();
   next.Hosts.clear();
-  EXPECT_EQ(ChangesText(CompareLists(Published(), next), 1252),
+  EXPECT_EQ(ChangesText(CompareLists(&published, next), 1252),
             "revision 3 -> 5\n"
             "self     removed (was Glintpost.exe)\n"
             "host -   192.0.2.10 login.example\n"
             "host -   192.0.2.11 chat.example\n");
 
-  const ListChanges first = CompareLists(std::nullopt, Published());
+  const ListChanges first = CompareLists(nullptr, published);
   EXPECT_EQ(ChangesText(first, 1252),
             "revision none -> 3\n"
             "added    data/a.dat\n"
@@ -83,17 +85,22 @@ TEST(ListChanges, TellsAFirstPublishAndAListThatOnlyRises) {
             "ModHosts 0 -> 1\n");
 }
 
-// The JSON is read by Python's own parser, names with quotes, backslashes and control bytes too.
+// The JSON is read by Python's own parser, names with quotes, backslashes and control bytes too;
+// a byte that the code page does not know, shown as it is, becomes U+FFFD.
 TEST(ListChanges, WritesJsonThatParses) {
   FileList next;
   next.Revision = 1;
-  next.Normal = {{"a\"b.dat", kA, 1}, {std::string("tab\there.dat"), kA, 1}, {"Zo\xEB.dat", kA, 1}};
+  next.Normal = {{"a\"b.dat", kA, 1},
+                 {std::string("tab\there.dat"), kA, 1},
+                 {"Zo\xEB.dat", kA, 1},
+                 {"x\x81.dat", kA, 1}};
   const ScratchDir dir;
-  WriteFileBytes(dir / "changes.json", ChangesJson(CompareLists(std::nullopt, next), 1252));
+  WriteFileBytes(dir / "changes.json", ChangesJson(CompareLists(nullptr, next), 1252));
   const std::string check =
       "python3 -c 'import json,sys; d=json.load(open(sys.argv[1], encoding=\"utf-8\")); "
       "assert d[\"revision\"] == {\"old\": None, \"new\": 1}, d; "
-      "assert d[\"added\"] == [\"Zo\\u00eb.dat\", \"a\\\"b.dat\", \"tab\\there.dat\"], d' '" +
+      "assert d[\"added\"] == [\"Zo\\u00eb.dat\", \"a\\\"b.dat\", \"tab\\there.dat\", "
+      "\"x\\ufffd.dat\"], d' '" +
       (dir / "changes.json") + "'";
   EXPECT_EQ(std::system(check.c_str()), 0);
 }

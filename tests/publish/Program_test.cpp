@@ -42,10 +42,12 @@ TEST_F(ProgramTest, ExitStatusAndMessagesTellWhatHappened) {
        "glintpost-publish: --block-size takes a number from 1 to 9, not \"0\"\n"
        "glintpost-publish: see glintpost-publish --help\n"},
       {"published", false, BuildArguments(), 0,
-       "revision 1: 2 files, 2 packed afresh, 0 packages removed\n", ""},
+       "revision none -> 1\nadded    a.dat\nadded    data/b.dat\n"
+       "revision 1: 2 files, 2 packed afresh, 0 packages removed\n",
+       ""},
       {"quiet", false, BuildArguments() + " --quiet", 0, "", ""},
       {"warning", true, BuildArguments() + " --critical '*.exe' --rev 2", 0,
-       "revision 2: 2 files, 0 packed afresh, 0 packages removed\n",
+       "revision 1 -> 2\nrevision 2: 2 files, 0 packed afresh, 0 packages removed\n",
        "glintpost-publish: warning: --critical *.exe matches no file\n"},
       {"verified", true, "verify '" + Patch() + "'", 0, "2 packages checked, 0 problems\n", ""},
       {"no folder", false, "verify '" + (Dir / "nowhere") + "'", 2, "",

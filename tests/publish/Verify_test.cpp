@@ -344,14 +344,15 @@ TEST_F(VerifyTest, AGoodSignatureIsSaidWithTheKeyIdAndTheRevision) {
     verify.PublicKey = TestKeyFile("list.pub");
     VerifySummary summary = Verify(verify, false);
     EXPECT_EQ(summary.Problems, std::vector<std::string>{}) << overHttp;
-    EXPECT_EQ(summary.Signature, "files.lst.bz2: signature good, key ID " + keyId + ", revision 7")
-        << overHttp;
+    ASSERT_TRUE(summary.Signature) << overHttp;
+    EXPECT_EQ(summary.Signature->KeyId, keyId) << overHttp;
+    EXPECT_EQ(summary.Signature->Revision, 7) << overHttp;
     verify.PublicKey = TestKeyFile("other.pub");
     summary = Verify(verify, false);
     EXPECT_EQ(summary.Problems.size(), 1u) << overHttp;
-    EXPECT_EQ(summary.Signature, "") << overHttp;
+    EXPECT_FALSE(summary.Signature) << overHttp;
     verify.PublicKey = "";
-    EXPECT_EQ(Verify(verify, false).Signature, "") << overHttp;
+    EXPECT_FALSE(Verify(verify, false).Signature) << overHttp;
   }
   const ToolRun run =
       RunTool(Dir, "verify '" + PatchUrl() + "' --key '" + TestKeyFile("list.pub") + "'");

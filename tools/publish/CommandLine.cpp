@@ -27,7 +27,9 @@ build: writes into PATCH_DIR (the folder served as /upd/patch/) one bzip2 packag
 RELEASE_DIR (its relative path with ".bz2" appended) and the update list files.lst with its
 package files.lst.bz2. Files whose digest and package are unchanged since the list already in
 PATCH_DIR keep their packages; packages of files that left the release are removed. Clients
-see the old release or the new one, never a mix: the list package is replaced last.
+see the old release or the new one, never a mix: the list package is replaced last. At the end
+it tells what changed: the revision, then one line per file added, changed, removed or moved
+between sections, and per change of the [self] entry, the hosts and ModHosts.
 
   --rev N            the list's revision (default: one more than the published one, or 1;
                      the last one there is, 2147483647, only when given here)
@@ -46,7 +48,13 @@ see the old release or the new one, never a mix: the list package is replaced la
                      "backup" at the top of the installation: the release may hold no such name
   --code-page N      the Windows code page the list's names are written in (default 1252)
   --jobs N           files hashed and compressed at once (default: the number of cores)
+  --dry-run          tell what the publish would change and write nothing: every file is
+                     read and checked, none is packed, and what would be refused is refused
   -q, --quiet        no progress line and no summary
+  --json             the summary on standard output as one JSON object, also with --quiet:
+                     "dryRun", "unchanged", "files", "packed", "removed", "warnings" and
+                     "changes" ("revision" old and new, "added", "changed", "removed", "moved",
+                     "self", "hosts", "modHosts"); names in UTF-8 with "/" between folders
   --sign KEY_FILE    sign the list with this minisign secret key: files.lst.bz2.minisig,
                      written before the list is replaced. An encrypted key's password comes
                      from --password-file, else from GLINTPOST_SIGN_PASSWORD, else it is asked
@@ -65,6 +73,9 @@ with the entry's path or the list's section.
   --key KEY_FILE     also check the list's signature files.lst.bz2.minisig with this minisign
                      public key, and that its trusted comment names the list's revision
   --code-page N, --jobs N, -q, --quiet   as for build
+  --json             the summary on standard output as one JSON object, also with --quiet:
+                     "packages", "problems", "unlisted" and "signature" (null, or "keyId" and
+                     "revision" when --key's signature is good)
 
 Names: players' Windows read the list in their ANSI code page, which this tool cannot know.
 The list assumes Windows-1252 (Western European) unless --code-page says otherwise (e.g. 932
@@ -178,6 +189,7 @@ void AddSharedOptions(CLI::App& action) {
   AddOption(action, "--code-page", "N", "the Windows code page of the list's names (default 1252)");
   AddOption(action, "--jobs", "N", "files worked on at once (default: the number of cores)");
   AddFlag(action, "-q,--quiet", "no progress line and no summary");
+  AddFlag(action, "--json", "the summary as one JSON object");
 }
 
 // The command line as CLI11 reads it; the values are checked by the actions' readers below.
@@ -215,6 +227,7 @@ class Grammar {
               "the ModHosts setting (default: 1 when there are hosts)");
     AddOption(*Build, "--block-size", "1..9", "bzip2 block size, in 100 kB (default 9)");
     AddFlag(*Build, "--keep-old", "keep the packages of files that left the release");
+    AddFlag(*Build, "--dry-run", "tell what the publish would change, and write nothing");
     AddFlag(*Build, "--backups",
             "the launchers keep backups in \"backup\", which the release may not hold");
     AddSharedOptions(*Build);
@@ -352,6 +365,8 @@ BuildOptions ReadBuild(const CLI::App& build) {
   options.CodePage = ReadCodePage(build);
   options.Jobs = ReadJobs(build);
   options.Quiet = Given(build, "--quiet");
+  options.DryRun = Given(build, "--dry-run");
+  options.Json = Given(build, "--json");
   options.SecretKey = FileValue(build, "--sign", "a secret key file");
   options.PasswordFile = FileValue(build, "--password-file", "a file");
 
@@ -370,6 +385,7 @@ VerifyOptions ReadVerify(const CLI::App& verify) {
   options.CodePage = ReadCodePage(verify);
   options.Jobs = ReadJobs(verify);
   options.Quiet = Given(verify, "--quiet");
+  options.Json = Given(verify, "--json");
   const std::vector<std::string> targets = Positionals(verify);
   if (targets.size() != 1) throw EUsage("verify takes one PATCH_DIR or URL");
   options.Target = targets[0];

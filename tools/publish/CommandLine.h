@@ -22,6 +22,8 @@ struct BuildOptions {
   unsigned CodePage = 1252;
   unsigned Jobs = 1;
   bool Quiet = false;
+  bool DryRun = false;       // tell what the publish would change, and write nothing
+  bool Json = false;         // the summary as one JSON object
   std::string SecretKey;     // a minisign secret key file: the list is signed; empty: not signed
   std::string PasswordFile;  // its password is the first line of this file; empty: not given
 };
@@ -32,6 +34,7 @@ struct VerifyOptions {
   unsigned CodePage = 1252;
   unsigned Jobs = 1;
   bool Quiet = false;
+  bool Json = false;  // the summary as one JSON object
 };
 
 struct Command {

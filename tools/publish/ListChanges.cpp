@@ -1,10 +1,10 @@
 #include "tools/publish/ListChanges.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "platform/codepage.h"
+#include "tools/publish/Json.h"
 
 namespace {
 
@@ -14,12 +14,6 @@ std::map<std::string, std::pair<ListEntry, bool>> FilesByName(const FileList& li
   for (const ListEntry& entry : list.Critical) files.emplace(entry.Name, std::pair{entry, true});
   for (const ListEntry& entry : list.Normal) files.emplace(entry.Name, std::pair{entry, false});
   return files;
-}
-
-// Items of an array, comma-separated.
-void AppendItem(std::string& array, const std::string& item) {
-  if (array.size() > 1) array += ',';
-  array += item;
 }
 
 // Entries of a that b lacks, in a's order.
@@ -40,39 +34,26 @@ std::string Readable(const std::string& name, unsigned codePage) {
   return text;
 }
 
-std::string Quoted(const std::string& text) {
-  std::string json = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      json += escaped;
-    } else {
-      json += static_cast<char>(c);
-    }
-  }
-  return json + "\"";
+std::vector<std::string> ReadableNames(const std::vector<std::string>& names, unsigned codePage) {
+  std::vector<std::string> readable;
+  for (const std::string& name : names) readable.push_back(Readable(name, codePage));
+  return readable;
 }
 
-std::string NameArray(const std::vector<std::string>& names, unsigned codePage) {
-  std::string json = "[";
-  for (const std::string& name : names) AppendItem(json, Quoted(Readable(name, codePage)));
-  return json + "]";
-}
-
-std::string HostArray(const std::vector<HostEntry>& hosts) {
-  std::string json = "[";
+std::string HostsJson(const std::vector<HostEntry>& hosts) {
+  std::vector<std::string> items;
   for (const HostEntry& host : hosts)
-    AppendItem(json,
-               "{\"address\":" + Quoted(host.Address) + ",\"name\":" + Quoted(host.Name) + "}");
-  return json + "]";
+    items.push_back(
+        JsonObject({{"address", JsonString(host.Address)}, {"name", JsonString(host.Name)}}));
+  return JsonArray(items);
 }
 
 std::string SelfJson(const std::optional<ListEntry>& self, unsigned codePage) {
-  return self ? Quoted(Readable(self->Name, codePage)) : "null";
+  return self ? JsonString(Readable(self->Name, codePage)) : "null";
+}
+
+std::string RevisionJson(const std::optional<int32_t>& revision) {
+  return revision ? std::to_string(*revision) : "null";
 }
 
 }  // namespace
@@ -83,7 +64,7 @@ bool ListChanges::ContentUnchanged() const {
          OldModHosts == NewModHosts;
 }
 
-ListChanges CompareLists(const std::optional<FileList>& published, const FileList& next) {
+ListChanges CompareLists(const FileList* published, const FileList& next) {
   ListChanges changes;
   changes.NewRevision = next.Revision;
   changes.NewSelf = next.Self;
@@ -145,22 +126,23 @@ std::string ChangesText(const ListChanges& changes, unsigned codePage) {
 }
 
 std::string ChangesJson(const ListChanges& changes, unsigned codePage) {
-  std::string moved = "[";
+  std::vector<std::string> moved;
   for (const ListChanges::Move& move : changes.Moved)
-    AppendItem(moved, "{\"name\":" + Quoted(Readable(move.Name, codePage)) + ",\"to\":\"" +
-                          (move.ToCritical ? "files_critical" : "files_normal") + "\"}");
-  moved += "]";
-  return "{\"revision\":{\"old\":" +
-         (changes.OldRevision ? std::to_string(*changes.OldRevision) : "null") +
-         ",\"new\":" + std::to_string(changes.NewRevision) +
-         "},\"added\":" + NameArray(changes.Added, codePage) +
-         ",\"changed\":" + NameArray(changes.Changed, codePage) +
-         ",\"removed\":" + NameArray(changes.Removed, codePage) + ",\"moved\":" + moved +
-         ",\"self\":{\"old\":" + SelfJson(changes.OldSelf, codePage) +
-         ",\"new\":" + SelfJson(changes.NewSelf, codePage) +
-         ",\"changed\":" + (changes.OldSelf != changes.NewSelf ? "true" : "false") +
-         "},\"hosts\":{\"added\":" + HostArray(changes.HostsAdded) +
-         ",\"removed\":" + HostArray(changes.HostsRemoved) +
-         "},\"modHosts\":{\"old\":" + (changes.OldModHosts ? "true" : "false") +
-         ",\"new\":" + (changes.NewModHosts ? "true" : "false") + "}}\n";
+    moved.push_back(
+        JsonObject({{"name", JsonString(Readable(move.Name, codePage))},
+                    {"to", JsonString(move.ToCritical ? "files_critical" : "files_normal")}}));
+  return JsonObject(
+      {{"revision", JsonObject({{"old", RevisionJson(changes.OldRevision)},
+                                {"new", std::to_string(changes.NewRevision)}})},
+       {"added", JsonStrings(ReadableNames(changes.Added, codePage))},
+       {"changed", JsonStrings(ReadableNames(changes.Changed, codePage))},
+       {"removed", JsonStrings(ReadableNames(changes.Removed, codePage))},
+       {"moved", JsonArray(moved)},
+       {"self", JsonObject({{"old", SelfJson(changes.OldSelf, codePage)},
+                            {"new", SelfJson(changes.NewSelf, codePage)},
+                            {"changed", JsonBool(changes.OldSelf != changes.NewSelf)}})},
+       {"hosts", JsonObject({{"added", HostsJson(changes.HostsAdded)},
+                             {"removed", HostsJson(changes.HostsRemoved)}})},
+       {"modHosts", JsonObject({{"old", JsonBool(changes.OldModHosts)},
+                                {"new", JsonBool(changes.NewModHosts)}})}});
 }

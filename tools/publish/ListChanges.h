@@ -28,8 +28,8 @@ struct ListChanges {
   bool ContentUnchanged() const;
 };
 
-// The changes from published (none: an empty folder) to next.
-ListChanges CompareLists(const std::optional<FileList>& published, const FileList& next);
+// The changes from published (nullptr: an empty folder) to next.
+ListChanges CompareLists(const FileList* published, const FileList& next);
 // One line per change ("added data/new.dat", "revision 3 -> 4"), names in UTF-8 read from the
 // list's code page, "/" between folders.
 std::string ChangesText(const ListChanges& changes, unsigned codePage);

@@ -1,7 +1,6 @@
 #include "tools/publish/Publish.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -52,6 +51,7 @@ struct Job {
   Section Where = Section::Normal;
   const ListEntry* Previous = nullptr;
   ListEntry Entry;                  // what the new list says
+  bool Fresh = false;               // packed afresh, or to be in a dry run
   std::optional<TNewFile> Package;  // packed afresh, to be put in place
 };
 
@@ -364,16 +364,20 @@ std::vector<std::string> Drops(const FileList& served, const std::vector<Job>& j
   return drops;
 }
 
-// Whether the package that the previous list names for the file is still right for it.
-bool KeepsItsPackage(const Job& job, const std::string& source, const std::string& package) {
-  if (!job.Previous) return false;
-  std::string digest;
+// The file's digest, to tell whether the package that the previous list names for it is still
+// right; empty when there is none, or when the file cannot be read (packing it reports why).
+std::string PreviousDigest(const Job& job, const std::string& source) {
+  if (!job.Previous) return "";
   try {
-    digest = DigestToHex(ReadFileDigest(source));
+    return DigestToHex(ReadFileDigest(source));
   } catch (const EInOutError&) {
-    return false;  // packing it again reports why
+    return "";
   }
-  return digest == job.Previous->Md5 && FileSize(package) == job.Previous->PackageSize;
+}
+
+bool KeepsItsPackage(const Job& job, const std::string& digest, const std::string& package) {
+  return job.Previous && !digest.empty() && digest == job.Previous->Md5 &&
+         FileSize(package) == job.Previous->PackageSize;
 }
 
 void RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
@@ -411,7 +415,7 @@ bool ChangesNothing(const FileList& list, const std::vector<Job>& jobs,
                     const PublishedState& published, const BuildOptions& options) {
   if (options.Revision || !published.List || !published.Revision) return false;
   for (const Job& job : jobs)
-    if (job.Package) return false;
+    if (job.Fresh) return false;
   FileList served = *published.List;
   served.Revision = list.Revision;
   return ListText(served) == ListText(list);
@@ -438,7 +442,9 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   CheckFolders(options);
   const std::vector<ReleaseFile> files = ScanRelease(options.ReleaseDir);
   const std::vector<std::string> names = NamesToPublish(files, options);
-  TLockedFolder folder(options.PatchDir);
+  // A dry run writes nothing, not even the lock: the list it reads is replaced whole or not at all.
+  std::optional<TLockedFolder> folder;
+  if (!options.DryRun) folder.emplace(options.PatchDir);
   const PublishedState published = ReadPublished(options, key.get());
   StopIfInterrupted();
 
@@ -471,10 +477,16 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
         Job& job = jobs[order[i]];
         const std::string source = options.ReleaseDir + "/" + job.File.Path;
         const std::string package = options.PatchDir + "/" + job.File.Path + ".bz2";
-        if (KeepsItsPackage(job, source, package)) {
+        // A dry run reads every file, and fails where packing would.
+        const std::string digest =
+            options.DryRun ? DigestToHex(ReadFileDigest(source)) : PreviousDigest(job, source);
+        if (KeepsItsPackage(job, digest, package)) {
           job.Entry = *job.Previous;
+        } else if (options.DryRun) {
+          job.Entry = {job.ListName, digest, 0};  // the package's size is not known unpacked
+          job.Fresh = true;
         } else {
-          folder.MakeFolder(FolderOf(package));
+          folder->MakeFolder(FolderOf(package));
           TNewFile out = placement.Create(package);
           const PackedFile packed =
               PackFile(source, options.BlockSize, [&](const char* data, size_t size) {
@@ -485,6 +497,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
           out.Close();  // a release may have more files than a process may hold open
           job.Entry = {job.ListName, DigestToHex(packed.Digest), packed.PackageSize};
           job.Package.emplace(std::move(out));
+          job.Fresh = true;
         }
         progress.Add(job.File.Size);
       },
@@ -513,28 +526,32 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   auto byName = [](const ListEntry& a, const ListEntry& b) { return a.Name < b.Name; };
   std::sort(list.Critical.begin(), list.Critical.end(), byName);
   std::sort(list.Normal.begin(), list.Normal.end(), byName);
+  summary.Changes = CompareLists(published.List.get(), list);
+  summary.DryRun = options.DryRun;
   if (ChangesNothing(list, jobs, published, options)) {
-    summary.Revision = *published.Revision;
+    summary.Revision = summary.Changes.NewRevision = *published.Revision;
     summary.Unchanged = true;
-    if (!options.Quiet)
-      std::printf("nothing changed: revision %d stays published (--rev N publishes it anew)\n",
-                  summary.Revision);
     return summary;
   }
-  for (Job& job : jobs) {
-    if (!job.Package) continue;
-    placement.PutInPlace(*job.Package);
-    ++summary.Packed;
-  }
+  summary.Packed =
+      std::count_if(jobs.begin(), jobs.end(), [](const Job& job) { return job.Fresh; });
+  const std::string listPath = options.PatchDir + "/" + kListName;
+  const std::string signaturePath = listPath + ".bz2" + kListSignatureSuffix;
+  if (!key && platform::FileExists(signaturePath))
+    summary.Warnings.push_back(signaturePath +
+                               " is left from a signed publish: launchers built with a key "
+                               "refuse this unsigned list (--sign signs it)");
+  if (options.DryRun) return summary;
+
+  for (Job& job : jobs)
+    if (job.Package) placement.PutInPlace(*job.Package);
 
   // The list and its package are made in memory, and what is signed is what is written: no
   // file is read back, which another program could have changed meanwhile.
-  const std::string listPath = options.PatchDir + "/" + kListName;
   const std::string text = ListText(list);
   const std::string package = PackBytes(text, options.BlockSize);
   TNewFile listFile = WriteNew(placement, listPath, text);
   TNewFile packageFile = WriteNew(placement, listPath + ".bz2", package);
-  const std::string signaturePath = listPath + ".bz2" + kListSignatureSuffix;
   if (key) {
     if (package.size() > static_cast<uint64_t>(kLargestSignedList))
       throw ERefused({"the list package is larger than a launcher checks a signed one (" +
@@ -547,15 +564,11 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
     placement.PutInPlace(signatureFile);
   } else {
     placement.PutInPlace(listFile);
-    if (platform::FileExists(signaturePath))
-      summary.Warnings.push_back(signaturePath +
-                                 " is left from a signed publish: launchers built with a key "
-                                 "refuse this unsigned list (--sign signs it)");
   }
   // The one step that switches clients from the old release to the new one.
   StopIfInterrupted();
   placement.Finish(packageFile);
-  folder.Keep();
+  folder->Keep();
 
   if (!options.KeepOld) RemoveLeftPackages(previous, jobs, options, summary);
   if (platform::Interrupted())

@@ -240,9 +240,8 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
       const auto signature = SignatureProblems(source, *key, bytes, list.Revision);
       summary.Problems.insert(summary.Problems.end(), signature.begin(), signature.end());
       if (signature.empty())
-        summary.Signature = std::string(kListPackage) + ": signature good, key ID " +
-                            KeyNumberText(key->KeyNumber) + ", revision " +
-                            std::to_string(list.Revision);
+        summary.Signature =
+            VerifySummary::GoodSignature{KeyNumberText(key->KeyNumber), list.Revision};
     } else {
       list = ReadListPackage(*package, problems);
     }

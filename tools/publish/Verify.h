@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,13 @@ struct VerifySummary {
   // Files of a served folder that the list does not name: no launcher fetches them, so they are
   // reported without failing the verification (a killed publish may leave some).
   std::vector<std::string> Unlisted;
-  // With a key whose signature of the list holds: "files.lst.bz2: signature good, key ID
-  // 16 HEX DIGITS, revision N".
-  std::string Signature;
+  // With a key whose signature of the list holds: its key ID (16 hex digits, as minisign writes
+  // it) and the list's revision, which the signature vouches for.
+  struct GoodSignature {
+    std::string KeyId;
+    int32_t Revision = 0;
+  };
+  std::optional<GoodSignature> Signature;
 };
 
 // Checks the list in options.Target, a folder or an http:// or https:// URL, and every package it

@@ -9,6 +9,7 @@
 #include "tools/publish/CommandLine.h"
 #include "tools/publish/Publish.h"
 #include "tools/publish/PublishErrors.h"
+#include "tools/publish/Report.h"
 #include "tools/publish/Verify.h"
 
 namespace {
@@ -21,9 +22,10 @@ int RunBuild(const BuildOptions& options) {
   const PublishSummary summary =
       Publish(options, !options.Quiet && platform::ErrorOutputIsTerminal());
   for (const std::string& warning : summary.Warnings) Complain("warning: " + warning);
-  if (!options.Quiet)
-    std::printf("revision %d: %zu files, %zu packed afresh, %zu packages removed\n",
-                summary.Revision, summary.Files, summary.Packed, summary.Removed);
+  if (options.Json)
+    std::fputs(BuildReportJson(summary, options.CodePage).c_str(), stdout);
+  else if (!options.Quiet)
+    std::fputs(BuildReport(summary, options.CodePage).c_str(), stdout);
   return 0;
 }
 
@@ -32,9 +34,10 @@ int RunVerify(const VerifyOptions& options) {
       Verify(options, !options.Quiet && platform::ErrorOutputIsTerminal());
   for (const std::string& problem : summary.Problems) Complain(problem);
   for (const std::string& unlisted : summary.Unlisted) Complain("warning: " + unlisted);
-  if (!options.Quiet && !summary.Signature.empty()) std::printf("%s\n", summary.Signature.c_str());
-  if (!options.Quiet)
-    std::printf("%zu packages checked, %zu problems\n", summary.Packages, summary.Problems.size());
+  if (options.Json)
+    std::fputs(VerifyReportJson(summary).c_str(), stdout);
+  else if (!options.Quiet)
+    std::fputs(VerifyReport(summary).c_str(), stdout);
   return summary.Problems.empty() ? 0 : 1;
 }
 
