@@ -136,23 +136,12 @@ void GFilesThread::Execute() {
     Synchronize(&GFilesThread::HideButtons);
     StatusText = "Downloading updates list";
     Synchronize(&GFilesThread::ShowStatus);
-    if (BaseUrl.empty() || BaseUrl.back() != '/') BaseUrl += '/';
     const std::string list = BaseDir + "files.lst";
-    if (!FetchList(list + ".bz2")) {
+    if (TakeList(list)) {
+      ReadList();
+    } else {
       StatusText = "Update Failed";
       if (platform::FileExists(list)) platform::RemoveFile(list);
-    } else {
-      StatusText.clear();
-      Synchronize(&GFilesThread::ShowStatus);
-      try {
-        ExtractPackage(list + ".bz2", list);
-      } catch (const std::exception&) {
-        // A list cut short too: it would skip its tail and still store its revision.
-        StatusText = "Update Failed";
-        Synchronize(&GFilesThread::ShowStatus);
-        platform::RemoveFile(list);
-      }
-      if (platform::FileExists(list) && ListHasSignedRevision(list)) ReadList();
     }
   } catch (const std::exception&) {
     Pending = TStringList();
@@ -164,12 +153,62 @@ void GFilesThread::Execute() {
   Synchronize(&GFilesThread::ShowButtons);
 }
 
-// Downloads the list package. With a list key the package counts as fetched only when the
-// signature fetched just before it vouches for it; both are fetched once more, a moment later,
-// when they do not match, as they would not while a publish replaces them. A refused package is
-// removed.
-bool GFilesThread::FetchList(const std::string& package) {
-  const std::string url = BaseUrl + "files.lst.bz2";
+// The patch base URLs of the update hosts, BaseUrl's first, each ending in "/".
+std::vector<std::string> GFilesThread::Hosts() const {
+  std::vector<std::string> hosts{BaseUrl};
+  hosts.insert(hosts.end(), Mirrors.begin(), Mirrors.end());
+  for (std::string& base : hosts)
+    if (base.empty() || base.back() != '/') base += '/';
+  return hosts;
+}
+
+// The hosts a package is fetched from, in turn: the one the run's list came from, then the others
+// in their order.
+std::vector<std::string> GFilesThread::PackageHosts() const {
+  std::vector<std::string> hosts = Hosts();
+  const auto listHost = hosts.begin() + static_cast<std::ptrdiff_t>(ListHost);
+  std::rotate(hosts.begin(), listHost, listHost + 1);
+  return hosts;
+}
+
+// Takes the list of the first update host that gives a usable one and extracts it to path; false
+// when none does, and nothing of theirs is left then.
+bool GFilesThread::TakeList(const std::string& path) {
+  const std::vector<std::string> hosts = Hosts();
+  for (ListHost = 0; ListHost < hosts.size(); ++ListHost) {
+    if (ListHost > 0) {
+      StatusText = "Downloading updates list";
+      Synchronize(&GFilesThread::ShowStatus);
+    }
+    if (TakeListFrom(hosts[ListHost], path)) return true;
+  }
+  ListHost = 0;
+  return false;
+}
+
+// The list of the host at base, extracted to path: false, and path removed, when it cannot be
+// fetched, is refused by its signature, is no whole bzip2 stream (an error page, a list cut short
+// that would skip its tail and still store its revision) or is not usable.
+bool GFilesThread::TakeListFrom(const std::string& base, const std::string& path) {
+  SignedRevision.reset();
+  if (!FetchList(base, path + ".bz2")) return false;
+  StatusText.clear();
+  Synchronize(&GFilesThread::ShowStatus);
+  try {
+    ExtractPackage(path + ".bz2", path);
+    if (IsUsableList(path)) return true;
+  } catch (const std::exception&) {
+  }
+  platform::RemoveFile(path);
+  return false;
+}
+
+// Downloads the list package from the host at base. With a list key the package counts as fetched
+// only when the signature fetched just before it vouches for it; both are fetched once more, a
+// moment later, when they do not match, as they would not while a publish replaces them. A refused
+// package is removed.
+bool GFilesThread::FetchList(const std::string& base, const std::string& package) {
+  const std::string url = base + "files.lst.bz2";
   if (ListKey.empty()) return DownloadFile(url, package, true, kLargestSignedList);
   for (int attempt = 1;; ++attempt) {
     const std::string signature = FetchSignature(url + kListSignatureSuffix);
@@ -188,14 +227,15 @@ bool GFilesThread::FetchList(const std::string& package) {
   }
 }
 
-// Whether the extracted list has the revision that its signature names, when lists are signed.
-// A list without it is removed and the run fails.
-bool GFilesThread::ListHasSignedRevision(const std::string& path) {
-  if (!SignedRevision) return true;
-  if (StrToInt(TListFile(path).ReadValue("settings", "Rev")) == *SignedRevision) return true;
-  platform::RemoveFile(path);
-  StatusText = "Update Failed";
-  return false;
+// Whether the extracted list can be acted on: its revision and its ModHosts are numbers and, when
+// lists are signed, the revision is the one its signature names. A host that answers with an
+// empty body or another bzip2 file gives no such list.
+bool GFilesThread::IsUsableList(const std::string& path) {
+  TListFile list(path);
+  int32_t revision, modHosts;
+  return TryStrToInt(list.ReadValue("settings", "Rev"), revision) &&
+         TryStrToInt(list.ReadValue("settings", "ModHosts"), modHosts) &&
+         (!SignedRevision || revision == *SignedRevision);
 }
 
 // The run's steps from reading the list to storing its revision.
@@ -236,21 +276,25 @@ void GFilesThread::ReadList() {
 
 bool GFilesThread::DownloadFile(const std::string& url, const std::string& localPath,
                                 bool reportProgress, int64_t largest) {
+  std::unique_ptr<TBodyAhead> request = RequestsAhead.Take(url);
+  // One that could not be opened ahead (Wine's WinINet at times fails an open made while another
+  // connection to the server is reset) is opened afresh, as when nothing is ahead.
+  if (!request || !request->IsOpen()) request = std::make_unique<TBodyAhead>(url, largest);
+  return Download(std::move(request), localPath, reportProgress);
+}
+
+// DownloadFile with the request given. The body comes in on a thread of its own, in large reads,
+// and the chunks read here are as small as ever; the request is dropped when this is left by an
+// error.
+bool GFilesThread::Download(std::unique_ptr<TBodyAhead> request, const std::string& localPath,
+                            bool reportProgress) {
   GaugeValue = 0;
   LastDownload.reset();
+  if (!request->IsOpen()) {
+    Synchronize(&GFilesThread::ShowFileProgress);
+    return false;
+  }
   {
-    // The body comes in on a thread of its own, in large reads, and the chunks read here are as
-    // small as ever; the request is dropped when this block is left by an error.
-    std::unique_ptr<TBodyAhead> opened = RequestsAhead.Take(url);
-    // One that could not be opened ahead (Wine's WinINet at times fails an open made while
-    // another connection to the server is reset) is opened afresh, as when nothing is ahead.
-    if (!opened || !opened->IsOpen()) opened = std::make_unique<TBodyAhead>(url, largest);
-    TBodyAhead& request = *opened;
-    if (!request.IsOpen()) {
-      GaugeValue = 0;
-      Synchronize(&GFilesThread::ShowFileProgress);
-      return false;
-    }
     platform::File local(localPath, platform::FileMode::CreateExclusive);
     if (!local.IsOpen())
       throw EInOutError("Cannot create \"" + localPath + "\": " + platform::LastErrorMessage());
@@ -260,7 +304,7 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
       std::vector<char> block(kWriteBlock);
       uint32_t used = 0;
       for (uint32_t n = kChunk; n > 0;) {
-        n = request.Read(block.data() + used, kChunk);
+        n = request->Read(block.data() + used, kChunk);
         used += n;
         if ((n == 0 || used + kChunk > kWriteBlock) && used > 0) {
           if (local.Write(block.data(), static_cast<int32_t>(used)) != static_cast<int32_t>(used))
@@ -275,7 +319,7 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
       }
       if (!local.Close())
         throw EInOutError("Cannot close \"" + localPath + "\": " + platform::LastErrorMessage());
-      LastDownload = std::move(opened);
+      LastDownload = std::move(request);
     } catch (...) {
       // A full disk: the part written is of no use and would only take the space.
       local.Close();
@@ -286,6 +330,32 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
   GaugeValue = 0;
   Synchronize(&GFilesThread::ShowFileProgress);
   return true;
+}
+
+// Fetches the package of the listed name into package from the update hosts in turn, the list's
+// first, until take (which extracts and checks it) takes one: a host that cannot be opened, or
+// whose package take refuses (cut short, damaged, another content), is followed by the next. So a
+// host other than the list's serves nothing but what the list's digests name. starting is called
+// before each host's turn.
+GFilesThread::TFetched GFilesThread::FetchPackage(const std::string& name, int32_t size,
+                                                  const std::string& package,
+                                                  const std::function<void()>& starting,
+                                                  const std::function<bool()>& take) {
+  TFetched outcome = TFetched::Nowhere;
+  const std::vector<std::string> hosts = PackageHosts();
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    starting();
+    const std::string url = PackageUrl(hosts[i], name);
+    if (url.empty()) break;  // on every host
+    // Requests are opened ahead on the list's host only; another's is opened in its turn, and
+    // those ahead stay in place.
+    if (i == 0 ? !DownloadFile(url, package, true, size)
+               : !Download(std::make_unique<TBodyAhead>(url, size), package, true))
+      continue;
+    if (take()) return TFetched::Installed;
+    outcome = TFetched::Refused;
+  }
+  return outcome;
 }
 
 void GFilesThread::ExtractPackage(const std::string& packagePath, const std::string& targetPath) {
@@ -398,24 +468,26 @@ void GFilesThread::InstallFiles() {
   for (int i = 0; i < Pending.Count(); ++i) {
     const TStringList fields = SplitFields(Pending[i], "|");
     const std::string& path = fields[2];
-    StatusText = "Downloading " + path;
-    Synchronize(&GFilesThread::ShowStatus);
-    GaugeSel = 0;
     const int32_t size = StrToInt(fields[0]);
-    GaugeValue = size;
-    Synchronize(&GFilesThread::SetGaugeMax);
     const std::string target = BaseDir + path;
     CreateFolderOf(target);
-    const std::string url = PackageUrl(path);
-    if (url.empty() || !DownloadFile(url, target + ".bz2", true, size)) {
+    const TFetched fetched = FetchPackage(
+        path, size, target + ".bz2",
+        [&] {
+          StatusText = "Downloading " + path;
+          Synchronize(&GFilesThread::ShowStatus);
+          GaugeSel = 0;
+          GaugeValue = size;
+          Synchronize(&GFilesThread::SetGaugeMax);
+        },
+        [&] {
+          OpenAhead(opened);
+          return InstallEntry(path, fields[1]);
+        });
+    if (fetched != TFetched::Installed) {
       StatusText = "Update Failed";
       failed = true;
-      break;
-    }
-    OpenAhead(opened);
-    if (!InstallEntry(path, fields[1])) {
-      StatusText = "Update Failed";
-      failed = true;
+      if (fetched == TFetched::Nowhere) break;
     }
     GaugeSel = 1;
     GaugeValue = i + 1;
@@ -426,17 +498,19 @@ void GFilesThread::InstallFiles() {
   StatusText = failed ? "Update Failed" : "All the files have been updated";
 }
 
-// Opens the requests of the entries from opened on while the window ahead has room. An entry
+// Opens the requests of the entries from opened on, on the list's host, while the window ahead has
+// room. An entry
 // whose line is cut short or whose size is no number ends the pass when it is reached: nothing
 // from it on is opened.
 void GFilesThread::OpenAhead(int& opened) {
+  const std::string base = PackageHosts()[0];
   for (; opened < Pending.Count() && RequestsAhead.Count() < kMostRequestsAhead &&
          RequestsAhead.Bytes() < kBytesAhead;
        ++opened) {
     const TStringList fields = SplitFields(Pending[opened], "|");
     int32_t size;
     if (fields.Count() < 3 || !TryStrToInt(fields[0], size)) return;
-    const std::string url = PackageUrl(fields[2]);
+    const std::string url = PackageUrl(base, fields[2]);
     if (url.empty()) return;
     RequestsAhead.Open(url, size);
   }
@@ -444,8 +518,8 @@ void GFilesThread::OpenAhead(int& opened) {
 
 // The files here are named in the ANSI code page, as the list is. Empty when path is no text in
 // it: the entry fails as a package that cannot be fetched.
-std::string GFilesThread::PackageUrl(const std::string& path) const {
-  return ServedUrl(BaseUrl, path + ".bz2", platform::AnsiCodePage());
+std::string GFilesThread::PackageUrl(const std::string& base, const std::string& path) const {
+  return ServedUrl(base, path + ".bz2", platform::AnsiCodePage());
 }
 
 // Backs the installed file up when asked, then extracts the downloaded package beside it and puts

@@ -59,6 +59,10 @@ class GFilesThread : public TObject {
   bool FullCheck = false;
   int32_t GaugeSel = 0;
   std::string BaseUrl;
+  // The patch base URLs of further update hosts (mirrors), tried after BaseUrl's in this order: a
+  // run takes the list of the first host that gives a good one, and a package that cannot be had
+  // from one host is fetched from the next.
+  std::vector<std::string> Mirrors;
   std::string SelfEntry;
   std::string BaseDir;
   TStream* SourceStream = nullptr;
@@ -78,14 +82,30 @@ class GFilesThread : public TObject {
   std::function<void(const std::string& path)> StartUpdateScript;
 
  private:
-  bool FetchList(const std::string& package);
-  bool ListHasSignedRevision(const std::string& path);
+  // What fetching an entry's package from the update hosts came to.
+  enum class TFetched {
+    Nowhere,    // no host could be opened
+    Refused,    // every package fetched was refused
+    Installed,  // one was taken
+  };
+
+  std::vector<std::string> Hosts() const;
+  std::vector<std::string> PackageHosts() const;
+  bool TakeList(const std::string& path);
+  bool TakeListFrom(const std::string& base, const std::string& path);
+  bool FetchList(const std::string& base, const std::string& package);
+  bool IsUsableList(const std::string& path);
   void ReadList();
+  bool Download(std::unique_ptr<TBodyAhead> request, const std::string& localPath,
+                bool reportProgress);
+  TFetched FetchPackage(const std::string& name, int32_t size, const std::string& package,
+                        const std::function<void()>& starting, const std::function<bool()>& take);
   std::vector<std::string> FilesToDigest(const TStringList& section) const;
   bool InstallEntry(const std::string& path, const std::string& digest);
   void OpenAhead(int& opened);
-  // The URL of the package of the listed path; empty when the path is no text here.
-  std::string PackageUrl(const std::string& path) const;
+  // The URL of the package of the listed path on the host at base; empty when the path is no
+  // text here.
+  std::string PackageUrl(const std::string& base, const std::string& path) const;
   // The empty file beside target that its new content goes to first.
   std::string CreateTemporaryFile(const std::string& target);
 
@@ -105,4 +125,5 @@ class GFilesThread : public TObject {
   // The request of the last download, read to its end: its package may have been decoded ahead.
   std::unique_ptr<TBodyAhead> LastDownload;
   std::optional<int32_t> SignedRevision;  // the accepted signature's, when lists are signed
+  size_t ListHost = 0;                    // of Hosts(): the one the run's list came from
 };

@@ -20,16 +20,25 @@ void GFilesThread::CheckSelfUpdate(const std::string& entry) {
   const std::string current = BaseDir + name;
   if (DigestToHex(FileDigest(current)) == digest) return;
   const int32_t size = StrToInt(fields[0]);
-  const std::string url = PackageUrl(name);
-  if (url.empty() || !DownloadFile(url, current + ".bz2", true, size)) return;
-  try {
-    ExtractPackage(current + ".bz2", current + ".New");
-    if (DigestToHex(FileDigest(current + ".New")) == digest) {
+  const TFetched fetched = FetchPackage(
+      name, size, current + ".bz2", [] {},
+      [&] {
+        try {
+          ExtractPackage(current + ".bz2", current + ".New");
+          if (DigestToHex(FileDigest(current + ".New")) == digest) return true;
+        } catch (const std::exception&) {
+        }
+        if (platform::FileExists(current + ".New")) platform::RemoveFile(current + ".New");
+        return false;
+      });
+  if (fetched == TFetched::Nowhere) return;
+  if (fetched == TFetched::Installed) {
+    try {
       WriteUpdateScript(name);
       StartUpdateScript(BaseDir + "Update.bat");
       return;
+    } catch (const std::exception&) {
     }
-  } catch (const std::exception&) {
   }
   StatusText = "Update Failed";
   Synchronize(&GFilesThread::ShowStatus);

@@ -78,7 +78,8 @@ void TFMain::StartRun(bool fullCheck) {
   if (RunActive) return;
   RunActive = true;
   auto worker = std::make_unique<GFilesThread>(*this, Hand);
-  worker->BaseUrl = PatchUrl;
+  worker->BaseUrl = PatchUrls[0];
+  worker->Mirrors.assign(PatchUrls + 1, PatchUrls + PatchUrlCount);
   worker->ListKey = ListKey;
   worker->MinRevision = MinRevision;
   worker->FullCheck = fullCheck;

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The real launcher built with an https:// update host, under Wine, against nginx with TLS on
+# loopback and certificates from a certificate authority the test makes. In a Wine prefix of the
+# test's own: while the prefix does not trust the authority the run fails as for a server that
+# cannot be reached and changes nothing; once it does, a certificate that has expired or is for
+# another name fails the same way, and a good one installs the release byte for byte. Only that
+# prefix is told to trust the authority; the machine's own trust store is never changed.
+#   https_wine.sh WINE_RUN WINESERVER LAUNCHER PUBLISH DRIVER TRUST_ROOT PORT WORK_DIR
+set -euo pipefail
+wine=$1 wineserver=$2 launcher=$3 publish=$4 driver=$5 trust_root=$6 port=$7
+work=$8/https-wine
+top=$(cd "$(dirname "$0")/.." && pwd)
+rm -rf "$work"
+mkdir -p "$work/release/data" "$work/srv/upd/news" "$work/ca/issued" "$work/nginx/temp"
+export GLINTPOST_WINE_PREFIX="$work/prefix"
+
+. "$top/tests/launcher_runs.sh"
+stop_nginx() {
+  [ -f "$work/nginx/nginx.pid" ] || return 0
+  local pid
+  pid=$(cat "$work/nginx/nginx.pid")
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  rm -f "$work/nginx/nginx.pid"
+}
+cleanup() {
+  stop_launcher
+  WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true
+  WINEPREFIX="$work/prefix" "$wineserver" -w 2>/dev/null || true
+  stop_nginx
+  rm -rf "$work"  # the keys with it
+}
+trap cleanup EXIT
+system_roots=$(cat /etc/ssl/certs/* 2>/dev/null | md5sum)
+
+# The authority, and certificates it issues: NAME for DNS name HOST, valid from FROM to UNTIL
+# (as date -d takes them).
+ca="$work/ca"
+cat >"$ca/ca.cnf" <<CONF
+[ca]
+default_ca = test
+[test]
+database = $ca/index
+new_certs_dir = $ca/issued
+serial = $ca/serial
+unique_subject = no
+default_md = sha256
+policy = any
+[any]
+commonName = supplied
+[authority]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+[server]
+basicConstraints = CA:FALSE
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:\${ENV::HOST}
+CONF
+: >"$ca/index"
+echo 01 >"$ca/serial"
+issue() {
+  local name=$1 extensions=$2 from=$3 until=$4 signer=()
+  openssl req -new -newkey rsa:2048 -nodes -subj "/CN=$HOST" -keyout "$ca/$name.key" \
+    -out "$ca/$name.csr" 2>/dev/null
+  if [ "$extensions" = authority ]; then signer=(-selfsign -keyfile "$ca/$name.key"); else
+    signer=(-cert "$ca/ca.pem" -keyfile "$ca/ca.key"); fi
+  openssl ca -batch -config "$ca/ca.cnf" -extensions "$extensions" "${signer[@]}" \
+    -in "$ca/$name.csr" -out "$ca/$name.pem" -notext \
+    -startdate "$(date -u -d "$from" +%Y%m%d%H%M%SZ)" -enddate "$(date -u -d "$until" +%Y%m%d%H%M%SZ)" \
+    >/dev/null 2>&1 || fail "openssl cannot issue $name"
+}
+HOST="Glintpost test authority" issue ca authority "-10 days" "+10 days"
+HOST=localhost issue good server "-1 hour" "+1 day"
+HOST=localhost issue expired server "-3 days" "-1 day"
+HOST=otherhost.example issue other server "-1 hour" "+1 day"
+openssl x509 -in "$ca/ca.pem" -outform DER -out "$ca/ca.der"
+
+# nginx as the current user, with TLS on the launcher's update port, serving CERT.
+serve_with() {
+  stop_nginx
+  cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 64; }
+http {
+  access_log $work/nginx/access.log;
+  client_body_temp_path $work/nginx/temp;
+  server {
+    listen 127.0.0.1:$port ssl;
+    ssl_certificate $ca/$1.pem;
+    ssl_certificate_key $ca/$1.key;
+    root $work/srv;
+  }
+}
+CONF
+  nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -p "$work/nginx" ||
+    fail "nginx does not start on port $port"
+  for _ in $(seq 50); do [ -s "$work/nginx/nginx.pid" ] && break; sleep 0.1; done
+}
+
+# The prefix, with windows that close at once (as wine-run --start makes the build's own).
+"$wine" wineboot -i >/dev/null 2>&1 || fail "cannot make the test's prefix"
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+
+cp "$launcher" "$work/release/Glintpost.exe"
+head -c 300000 /dev/urandom >"$work/release/data/a.dat"
+printf 'Welcome to Quillmarsh\r\n' >"$work/release/readme.txt"
+"$wine" "$publish" build "Z:$work/release" "Z:$work/srv/upd/patch" --rev 5 --self Glintpost.exe \
+  --quiet || fail "publishing the release"
+printf '<html><body><h1>Quillmarsh news</h1></body></html>\n' >"$work/srv/upd/news/index.html"
+mkdir -p "$work/inst/data"
+cp "$launcher" "$work/inst/Glintpost.exe"
+echo stale >"$work/inst/data/a.dat"
+before=$(cd "$work/inst" && find . -type f | sort | xargs md5sum)
+
+# One start of the launcher; prints its final status line.
+run_launcher() {
+  (cd "$work/inst" && exec "$wine" Glintpost.exe </dev/null >/dev/null 2>&1) &
+  "$wine" "$driver" wait-run 60 | tr -d '\r' >"$work/run.txt" || fail "no run: $(cat "$work/run.txt")"
+  stop_launcher
+  sed -n 's/^run ended: //p' "$work/run.txt"
+}
+# A row that must fail: the run says "Update Failed", the installation and the registry stay as
+# they were.
+refused() {
+  serve_with "$2"
+  local status
+  status=$(run_launcher)
+  [ "$status" = "Update Failed" ] || fail "$1: \"$status\""
+  [ "$(cd "$work/inst" && find . -type f | sort | xargs md5sum)" = "$before" ] ||
+    fail "$1: the installation changed"
+  if "$wine" reg query 'HKCU\Software\Quillmarsh\Updater' /v Revision >/dev/null 2>&1; then
+    fail "$1: a revision was stored"
+  fi
+  echo "$1: Update Failed, nothing changed"
+}
+
+refused "a prefix that does not trust the authority" good
+"$wine" "$trust_root" "Z:$ca/ca.der" || fail "the prefix cannot be made to trust the authority"
+refused "a certificate that has expired" expired
+refused "a certificate for another name" other
+serve_with good
+status=$(run_launcher)
+[ "$status" = "All the files have been updated" ] || fail "a trusted certificate: \"$status\""
+for f in data/a.dat readme.txt; do
+  cmp -s "$work/release/$f" "$work/inst/$f" || fail "$f is not the release's"
+done
+grep -q '"GET /upd/patch/data/a.dat.bz2 HTTP/1.1" 200 ' "$work/nginx/access.log" ||
+  fail "the package did not come from nginx over TLS"
+echo "a trusted certificate: installed byte for byte over HTTPS"
+[ "$(cat /etc/ssl/certs/* 2>/dev/null | md5sum)" = "$system_roots" ] ||
+  fail "the machine's trust store changed"
+echo "HTTPS end to end: all checks hold"
