@@ -11,30 +11,25 @@ wine=$1 wineserver=$2 launcher=$3 publish=$4 driver=$5 trust_root=$6 port=$7
 work=$8/https-wine
 top=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$work"
-mkdir -p "$work/release/data" "$work/srv/upd/news" "$work/ca/issued" "$work/nginx/temp"
+mkdir -p "$work/release/data" "$work/srv/upd/news" "$work/ca/issued"
 export GLINTPOST_WINE_PREFIX="$work/prefix"
 
 . "$top/tests/launcher_runs.sh"
-stop_nginx() {
-  [ -f "$work/nginx/nginx.pid" ] || return 0
-  local pid
-  pid=$(cat "$work/nginx/nginx.pid")
-  kill "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  rm -f "$work/nginx/nginx.pid"
-}
 cleanup() {
-  stop_launcher
-  WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true
-  WINEPREFIX="$work/prefix" "$wineserver" -w 2>/dev/null || true
+  if [ -d "$work/prefix" ]; then  # else Wine would make it
+    stop_launcher
+    WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true
+    WINEPREFIX="$work/prefix" "$wineserver" -w 2>/dev/null || true
+  fi
   stop_nginx
   rm -rf "$work"  # the keys with it
 }
 trap cleanup EXIT
-system_roots=$(cat /etc/ssl/certs/* 2>/dev/null | md5sum)
+system_roots=$(ls -l /etc/ssl/certs && md5sum /etc/ssl/certs/ca-certificates.crt)
 
-# The authority, and certificates it issues: NAME for DNS name HOST, valid from FROM to UNTIL
-# (as date -d takes them).
+# The authority, and the certificates it issues.
+#   HOST=DNS_NAME issue NAME EXTENSIONS FROM UNTIL   NAME.pem and its key NAME.key, for DNS_NAME,
+#                                                    valid from FROM to UNTIL (as date -d reads them)
 ca="$work/ca"
 cat >"$ca/ca.cnf" <<CONF
 [ca]
@@ -75,32 +70,17 @@ HOST=localhost issue expired server "-3 days" "-1 day"
 HOST=otherhost.example issue other server "-1 hour" "+1 day"
 openssl x509 -in "$ca/ca.pem" -outform DER -out "$ca/ca.der"
 
-# nginx as the current user, with TLS on the launcher's update port, serving CERT.
+# nginx with TLS on the launcher's update port, serving the certificate NAME.
 serve_with() {
   stop_nginx
-  cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log $work/nginx/access.log;
-  client_body_temp_path $work/nginx/temp;
-  server {
-    listen 127.0.0.1:$port ssl;
-    ssl_certificate $ca/$1.pem;
-    ssl_certificate_key $ca/$1.key;
-    root $work/srv;
-  }
-}
-CONF
-  nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -p "$work/nginx" ||
-    fail "nginx does not start on port $port"
-  for _ in $(seq 50); do [ -s "$work/nginx/nginx.pid" ] && break; sleep 0.1; done
+  start_nginx "$port" "$ca/$1"
 }
 
-# The prefix, with windows that close at once (as wine-run --start makes the build's own).
+# The prefix, with a server kept up between the programs and windows that close at once (as
+# wine-run --start makes the build's own).
 "$wine" wineboot -i >/dev/null 2>&1 || fail "cannot make the test's prefix"
+WINEPREFIX="$work/prefix" "$wineserver" -w
+WINEPREFIX="$work/prefix" "$wineserver" -p >/dev/null 2>&1 </dev/null
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 cp "$launcher" "$work/release/Glintpost.exe"
@@ -114,13 +94,6 @@ cp "$launcher" "$work/inst/Glintpost.exe"
 echo stale >"$work/inst/data/a.dat"
 before=$(cd "$work/inst" && find . -type f | sort | xargs md5sum)
 
-# One start of the launcher; prints its final status line.
-run_launcher() {
-  (cd "$work/inst" && exec "$wine" Glintpost.exe </dev/null >/dev/null 2>&1) &
-  "$wine" "$driver" wait-run 60 | tr -d '\r' >"$work/run.txt" || fail "no run: $(cat "$work/run.txt")"
-  stop_launcher
-  sed -n 's/^run ended: //p' "$work/run.txt"
-}
 # A row that must fail: the run says "Update Failed", the installation and the registry stay as
 # they were.
 refused() {
@@ -149,6 +122,6 @@ done
 grep -q '"GET /upd/patch/data/a.dat.bz2 HTTP/1.1" 200 ' "$work/nginx/access.log" ||
   fail "the package did not come from nginx over TLS"
 echo "a trusted certificate: installed byte for byte over HTTPS"
-[ "$(cat /etc/ssl/certs/* 2>/dev/null | md5sum)" = "$system_roots" ] ||
+[ "$(ls -l /etc/ssl/certs && md5sum /etc/ssl/certs/ca-certificates.crt)" = "$system_roots" ] ||
   fail "the machine's trust store changed"
 echo "HTTPS end to end: all checks hold"

@@ -9,44 +9,18 @@ wine=$1 launcher=$2 publish=$3 driver=$4 probe=$5 port=$6
 work=$7/international-names
 top=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$work"
-mkdir -p "$work/nginx/temp"
+mkdir -p "$work"
 
-# fail and stop_launcher as the other launcher tests have them; this test's own cleanup, as its
-# server is nginx.
+# fail, stop_launcher and the nginx helpers as the other launcher tests have them; this test's own
+# cleanup, as its server is nginx.
 . "$top/tests/launcher_runs.sh"
-stop_nginx() {
-  [ -f "$work/nginx/nginx.pid" ] || return 0
-  local pid
-  pid=$(cat "$work/nginx/nginx.pid")
-  kill "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  rm -f "$work/nginx/nginx.pid"
-}
 cleanup() {
   stop_launcher
   stop_nginx
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# nginx as the current user, on the launcher's update port, with everything in the test's folder.
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log $work/nginx/access.log;
-  client_body_temp_path $work/nginx/temp;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/srv;
-  }
-}
-CONF
-nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -p "$work/nginx" ||
-  fail "nginx does not start on port $port"
-for _ in $(seq 50); do [ -s "$work/nginx/nginx.pid" ] && break; sleep 0.1; done
+start_nginx "$port"
 
 # One row: the release's files (paths with "/"), published with --code-page CODE_PAGE and
 # installed by a launcher started in the environment given.

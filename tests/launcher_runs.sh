@@ -11,6 +11,48 @@ stop_launcher() {
   "$wine" taskkill /IM Glintpost.exe /F >/dev/null 2>&1 || true
   "$wine" "$driver" wait-closed 20 >/dev/null 2>&1 || true
 }
+# One start of the launcher in the installation; prints its final status line.
+run_launcher() {
+  (cd "$work/inst" && exec "$wine" Glintpost.exe </dev/null >/dev/null 2>&1) &
+  "$wine" "$driver" wait-run 60 | tr -d '\r' >"$work/run.txt" || fail "no run: $(cat "$work/run.txt")"
+  stop_launcher
+  sed -n 's/^run ended: //p' "$work/run.txt"
+}
+# nginx as the current user, serving $work/srv on 127.0.0.1:PORT, with everything in $work/nginx;
+# with NAME, over TLS with the certificate NAME.pem and its key NAME.key.
+#   start_nginx PORT [NAME]
+start_nginx() {
+  local tls=""
+  [ -z "${2:-}" ] || tls="ssl;
+    ssl_certificate $2.pem;
+    ssl_certificate_key $2.key"
+  mkdir -p "$work/nginx/temp"
+  cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 64; }
+http {
+  access_log $work/nginx/access.log;
+  client_body_temp_path $work/nginx/temp;
+  server {
+    listen 127.0.0.1:$1 $tls;
+    root $work/srv;
+  }
+}
+CONF
+  nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -p "$work/nginx" ||
+    fail "nginx does not start on port $1"
+  for _ in $(seq 50); do [ -s "$work/nginx/nginx.pid" ] && break; sleep 0.1; done
+}
+stop_nginx() {
+  [ -f "$work/nginx/nginx.pid" ] || return 0
+  local pid
+  pid=$(cat "$work/nginx/nginx.pid")
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  rm -f "$work/nginx/nginx.pid"
+}
 cleanup() {
   stop_launcher
   "$top/scripts/test-http-server" stop "$state"

@@ -13,13 +13,6 @@ state="$work/http-state"
 
 . "$top/tests/launcher_runs.sh"
 
-# One start of the launcher in the installation; prints its final status line.
-run_launcher() {
-  (cd "$work/inst" && exec "$wine" Glintpost.exe </dev/null >/dev/null 2>&1) &
-  "$wine" "$driver" wait-run 60 | tr -d '\r' >"$work/run.txt" || fail "no run: $(cat "$work/run.txt")"
-  stop_launcher
-  sed -n 's/^run ended: //p' "$work/run.txt"
-}
 revision() {
   "$wine" reg query 'HKCU\Software\Quillmarsh\Updater' /v Revision | tr -d '\r' |
     sed -n 's/.*REG_DWORD *0x//p'

@@ -51,11 +51,9 @@ row() {
   cp "$launcher" "$work/inst/Glintpost.exe"
   echo stale >"$work/inst/data/a.dat"
   "$wine" reg delete 'HKCU\Software\Quillmarsh' /f >/dev/null 2>&1 || true
-  (cd "$work/inst" && exec "$wine" Glintpost.exe </dev/null >/dev/null 2>&1) &
-  "$wine" "$driver" wait-run 60 | tr -d '\r' >"$work/run.txt" || true
-  stop_launcher
-  grep -q "run ended: All the files have been updated" "$work/run.txt" ||
-    fail "$what: the run did not install the release: $(cat "$work/run.txt")"
+  local status
+  status=$(run_launcher)
+  [ "$status" = "All the files have been updated" ] || fail "$what: \"$status\""
   for f in $files; do
     cmp -s "$work/release/$f" "$work/inst/$f" || fail "$what: $f is not the release's"
   done

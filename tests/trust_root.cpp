@@ -1,8 +1,9 @@
 // Makes the Wine prefix it runs in trust a certificate authority: adds the certificate (a DER file)
 // to the local machine's "Root" store, which only that prefix's programs read.
 //   trust_root CERTIFICATE.der
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <fstream>
