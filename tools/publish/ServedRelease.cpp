@@ -11,6 +11,7 @@
 #include "tools/publish/ListReading.h"
 #include "tools/publish/PublishErrors.h"
 #include "tools/publish/Signing.h"
+#include "tools/publish/Unpack.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +64,7 @@ ServedRelease ReadServedRelease(const std::string& folder, unsigned codePage) {
     TBytesStream stream(release.ListPackage);
     list = ReadListPackage(stream, problems);
   } catch (const EBZip2Error& e) {
-    throw ERefused({std::string(kListPackage) + ": cannot be unpacked: " + e.Message});
+    throw ERefused({std::string(kListPackage) + ": " + DamageText(e.Message, false)});
   }
   for (std::string& problem : problems) problem = "files.lst " + problem;
   release.Revision = list.Revision;
