@@ -41,6 +41,7 @@ http {
   server {
     listen 127.0.0.1:$port;
     root $work/srv;
+    add_header Cache-Control no-cache;
   }
 }
 CONF
