@@ -28,6 +28,9 @@ class HttpGet {
   int Status() const;
   // The reason phrase the server sent with the status ("Not Found"); may be empty.
   std::string StatusText() const;
+  // The value of the response's header of that name (in any letter case), its occurrences joined
+  // by ", "; empty when it has none.
+  std::string Header(const std::string& name) const;
   // Why the URL could not be opened or the body broke off before its end ("Connection refused",
   // "SSL certificate problem: ..."); empty when neither has happened so far.
   std::string Failure() const;

@@ -1,9 +1,11 @@
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/http.h"
 
@@ -18,7 +20,9 @@ struct HttpGet::State {
   size_t Taken = 0;
   bool Responded = false;
   bool Done = false;
-  std::string Reason;  // of the status line
+  std::string Reason;                // of the status line
+  std::vector<std::string> Headers;  // the response's header lines, line ends removed
+  bool HeadersEnded = false;
   CURLcode Result = CURLE_OK;
   char Error[CURL_ERROR_SIZE] = {};
 
@@ -30,7 +34,17 @@ struct HttpGet::State {
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* state) {
     auto* self = static_cast<State*>(state);
-    if (!self->Responded) self->Reason = ReasonPhrase(std::string(data, size * count));
+    const std::string line(data, size * count);
+    const std::string text = line.substr(0, line.find_first_of("\r\n"));
+    if (!self->Responded) self->Reason = ReasonPhrase(line);
+    if (text.rfind("HTTP/", 0) == 0) {  // a status line: a final response may follow an interim one
+      self->Headers.clear();
+      self->HeadersEnded = false;
+    } else if (text.empty()) {
+      self->HeadersEnded = true;
+    } else {
+      self->Headers.push_back(text);
+    }
     self->Responded = true;
     return size * count;
   }
@@ -133,6 +147,21 @@ int HttpGet::Status() const {
 }
 
 std::string HttpGet::StatusText() const { return Request->Reason; }
+
+std::string HttpGet::Header(const std::string& name) const {
+  State& s = *Request;
+  while (s.Responded && !s.HeadersEnded && !s.Done) s.Pump();
+  std::string value;
+  for (const std::string& line : s.Headers) {
+    const size_t colon = line.find(':');
+    if (colon != name.size() || strncasecmp(line.c_str(), name.c_str(), colon) != 0) continue;
+    const size_t start = line.find_first_not_of(" \t", colon + 1);
+    const size_t end = line.find_last_not_of(" \t");
+    if (!value.empty()) value += ", ";
+    if (start != std::string::npos) value += line.substr(start, end + 1 - start);
+  }
+  return value;
+}
 
 std::string HttpGet::Failure() const {
   const State& s = *Request;

@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+
 #include "platform/error.h"
 #include "platform/http.h"
 #include "platform/system_library.h"
@@ -98,6 +100,29 @@ std::string HttpGet::StatusText() const {
   if (!Request->Url || !Api().QueryInfo(Request->Url, HTTP_QUERY_STATUS_TEXT, text, &size, nullptr))
     return "";
   return std::string(text, size);
+}
+
+std::string HttpGet::Header(const std::string& name) const {
+  std::string value;
+  if (!Request->Url) return value;
+  std::string buffer(256, '\0');
+  // Each occurrence by its index; the buffer names the header going in and holds its value
+  // coming out.
+  for (DWORD index = 0;;) {
+    const DWORD before = index;
+    buffer.replace(0, name.size() + 1, name.c_str(), name.size() + 1);
+    DWORD size = static_cast<DWORD>(buffer.size());
+    if (!Api().QueryInfo(Request->Url, HTTP_QUERY_CUSTOM, buffer.data(), &size, &index)) {
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+      buffer.assign(std::max<size_t>(size + 1, name.size() + 1), '\0');
+      index = before;
+      continue;
+    }
+    if (!value.empty()) value += ", ";
+    value.append(buffer, 0, size);
+    if (index == before) break;  // no further occurrence to move on to
+  }
+  return value;
 }
 
 std::string HttpGet::Failure() const {

@@ -85,6 +85,22 @@ TEST_F(HttpTest, AConnectionResetBeforeAnswerGivesNoBody) {
   EXPECT_EQ(body, "");
 }
 
+TEST_F(HttpTest, TellsAResponseHeaderByItsNameInAnyCase) {
+  WriteFileBytes(Dir / "f.bz2", "12345");
+  platform::HttpGet file(Url("f.bz2"));
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Header("Cache-Control"), "no-cache");
+  EXPECT_EQ(file.Header("content-length"), "5");
+  EXPECT_EQ(file.Header("X-Not-Sent"), "");
+  std::string body;
+  ReadAll(file, body);
+  EXPECT_EQ(body, "12345");  // asking for headers takes nothing of the body
+  platform::HttpGet page(Url("missing.bz2"));
+  ASSERT_TRUE(page.IsOpen());
+  EXPECT_EQ(page.Header("Cache-Control"), "");
+  EXPECT_EQ(page.Header("Content-Type"), "text/html");
+}
+
 TEST_F(HttpTest, NamesItselfTarnwick) {
   WriteFileBytes(Dir / "agent", "x");
   const ServerRequests requests(Dir);

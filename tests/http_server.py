@@ -24,7 +24,8 @@ nothing more until the server stops), "longer N" (as /_longer/N/), "status N" (a
 N a status code) or "stop" (the whole file, then the server stops: every later connection is
 refused).
 
-Every response carries "Connection: close".
+Every response carries "Connection: close"; a file comes with "Cache-Control: no-cache", as from
+an origin set up for launchers.
 """
 
 import argparse
@@ -195,6 +196,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(size + extra))
+            self.send_header("Cache-Control", "no-cache")
             self.send_header("Connection", "close")
             self.end_headers()
             if self.command == "HEAD":

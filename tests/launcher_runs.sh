@@ -19,7 +19,8 @@ run_launcher() {
   sed -n 's/^run ended: //p' "$work/run.txt"
 }
 # nginx as the current user, serving $work/srv on 127.0.0.1:PORT, with everything in $work/nginx;
-# with NAME, over TLS with the certificate NAME.pem and its key NAME.key.
+# with NAME, over TLS with the certificate NAME.pem and its key NAME.key. Every file is sent with
+# Cache-Control: no-cache, as an update host should send them.
 #   start_nginx PORT [NAME]
 start_nginx() {
   local tls=""
@@ -38,6 +39,7 @@ http {
   server {
     listen 127.0.0.1:$1 $tls;
     root $work/srv;
+    add_header Cache-Control no-cache;
   }
 }
 CONF

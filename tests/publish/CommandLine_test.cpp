@@ -68,6 +68,56 @@ TEST(CommandLine, ReadsVerifyHelpAndVersion) {
   EXPECT_EQ(ParseCommandLine(Words("--version")).What, Command::Action::Version);
 }
 
+TEST(CommandLine, ReadsEveryUploadOption) {
+  const Command command = ParseCommandLine(
+      Words("upload srv s3:bucket/upd/patch --keep-removed 7d --rclone /opt/rclone --dry-run "
+            "--verify https://cdn.example/upd/patch/ --key k.pub --code-page 1251 --jobs 3 -q "
+            "--json"));
+  ASSERT_EQ(command.What, Command::Action::Upload);
+  const UploadOptions& u = command.Upload;
+  EXPECT_EQ(u.ServedDir, "srv");
+  EXPECT_EQ(u.Remote, "s3:bucket/upd/patch");
+  EXPECT_EQ(u.KeepRemoved, 7 * 24 * 3600);
+  EXPECT_EQ(u.Rclone, "/opt/rclone");
+  EXPECT_TRUE(u.DryRun && u.Quiet && u.Json);
+  EXPECT_EQ(u.VerifyUrl, "https://cdn.example/upd/patch/");
+  EXPECT_EQ(u.PublicKey, "k.pub");
+  EXPECT_EQ(u.CodePage, 1251u);
+  EXPECT_EQ(u.Jobs, 3u);
+
+  const UploadOptions plain = ParseCommandLine(Words("upload -- -srv remote:")).Upload;
+  EXPECT_EQ(plain.ServedDir, "-srv");
+  EXPECT_EQ(plain.Remote, "remote:");
+  EXPECT_EQ(plain.KeepRemoved, 24 * 3600);
+  EXPECT_EQ(plain.Rclone, "");
+  EXPECT_FALSE(plain.DryRun || plain.Quiet || plain.Json);
+}
+
+// --keep-removed takes a whole number of seconds, minutes, hours or days.
+TEST(CommandLine, ReadsGracePeriods) {
+  const struct {
+    const char* text;
+    int64_t seconds;  // -1: refused
+  } cases[] = {
+      {"30s", 30},    {"10m", 600}, {"24h", 86400},
+      {"7d", 604800}, {"0s", 0},    {"999999d", 999999LL * 86400},
+      {"", -1},       {"10", -1},   {"h", -1},
+      {"1.5h", -1},   {"-1h", -1},  {"1w", -1},
+      {"10 m", -1},   {"1H", -1},   {"1000000d", -1},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> words = {"upload", "srv",
+                                            "r:", std::string("--keep-removed=") + c.text};
+    try {
+      EXPECT_EQ(ParseCommandLine(words).Upload.KeepRemoved, c.seconds) << c.text;
+    } catch (const EUsage& e) {
+      EXPECT_EQ(c.seconds, -1) << c.text;
+      EXPECT_EQ(e.Message, "--keep-removed takes a duration such as 30s, 10m, 24h or 7d, not \"" +
+                               std::string(c.text) + "\"");
+    }
+  }
+}
+
 // "--" ends the options; what follows is a folder even when it looks like an option or an action.
 TEST(CommandLine, TakesFoldersAfterTheEndOfOptionsAndShortOptions) {
   const struct {
@@ -113,11 +163,14 @@ TEST(CommandLine, HelpInShortOrInFull) {
   const std::string tool =
       "Usage: glintpost-publish build RELEASE_DIR PATCH_DIR [options]\n"
       "       glintpost-publish verify PATCH_DIR_OR_URL [options]\n"
-      "       glintpost-publish help [build | verify]\n";
+      "       glintpost-publish upload SERVED_DIR REMOTE [options]\n"
+      "       glintpost-publish help [build | verify | upload]\n";
   const std::string build =
       "Usage: glintpost-publish build RELEASE_DIR PATCH_DIR [options]\n\nbuild: ";
   const std::string verify =
       "Usage: glintpost-publish verify PATCH_DIR_OR_URL [options]\n\nverify: ";
+  const std::string upload =
+      "Usage: glintpost-publish upload SERVED_DIR REMOTE [options]\n\nupload: ";
   const struct {
     const char* line;
     std::string start;  // what the text starts with
@@ -135,7 +188,11 @@ TEST(CommandLine, HelpInShortOrInFull) {
       {"build -q -h", build, "-q,--quiet", "--key"},
       {"help verify", verify, "--key KEY_FILE", "--rev"},
       {"verify -h", verify, "--key KEY_FILE", "--rev"},
-      {"help -h", "Usage: glintpost-publish help [build | verify]\n\nhelp: ", "ACTION", "--rev"},
+      {"help upload", upload, "--keep-removed DURATION", "--rev"},
+      {"upload -h", upload, "--rclone PATH", "--block-size"},
+      {"upload --help", manual, "--keep-removed DURATION", "Usage: glintpost-publish upload"},
+      {"help -h", "Usage: glintpost-publish help [build | verify | upload]\n\nhelp: ", "ACTION",
+       "--rev"},
   };
   for (const auto& c : cases) {
     const Command command = ParseCommandLine(Words(c.line));
@@ -155,8 +212,8 @@ TEST(CommandLine, RefusesWhatItCannotActOnWithTheReason) {
     const char* line;
     const char* message;
   } cases[] = {
-      {"", "no action: build or verify"},
-      {"publish rel patch", "unknown action \"publish\": build or verify"},
+      {"", "no action: build, verify or upload"},
+      {"publish rel patch", "unknown action \"publish\": build, verify or upload"},
       {"build rel", "build takes RELEASE_DIR and PATCH_DIR"},
       {"build rel patch extra", "build takes RELEASE_DIR and PATCH_DIR"},
       {"verify", "verify takes one PATCH_DIR or URL"},
@@ -225,9 +282,18 @@ TEST(CommandLine, RefusesWhatItCannotActOnWithTheReason) {
       {"verify a b", "verify takes one PATCH_DIR or URL"},
       {"verify -q", "verify takes one PATCH_DIR or URL"},
       {"verify -- -h -q", "verify takes one PATCH_DIR or URL"},
-      {"help frob", "unknown action \"frob\": build or verify"},
-      {"help build verify", "help takes one action: build or verify"},
-      {"rel build patch", "unknown action \"rel\": build or verify"},
+      {"help frob", "unknown action \"frob\": build, verify or upload"},
+      {"help build verify", "help takes one action: build, verify or upload"},
+      {"upload srv", "upload takes SERVED_DIR and REMOTE"},
+      {"upload srv s3:b/p extra", "upload takes SERVED_DIR and REMOTE"},
+      {"upload srv s3:b/p --rev 3", "upload has no option --rev"},
+      {"upload srv s3:b/p --keep-removed", "--keep-removed needs a value"},
+      {"upload srv s3:b/p --rclone=", "--rclone needs a program"},
+      {"upload srv s3:b/p --key k.pub",
+       "--key checks the signature that --verify fetches, which is not given"},
+      {"upload srv s3:b/p --verify s3:b/p",
+       "--verify takes an http:// or https:// URL, not \"s3:b/p\""},
+      {"rel build patch", "unknown action \"rel\": build, verify or upload"},
   };
   for (const auto& c : cases) {
     try {

@@ -92,8 +92,8 @@ TEST_F(ProgramTest, HelpAndUsageErrorsGiveTheirExitStatus) {
        "glintpost-publish: build takes RELEASE_DIR and PATCH_DIR\n" + seeHelp},
       {"verify", 2, "", "glintpost-publish: verify takes one PATCH_DIR or URL\n" + seeHelp},
       {"help frob", 2, "",
-       "glintpost-publish: unknown action \"frob\": build or verify\n" + seeHelp},
-      {"", 2, "", "glintpost-publish: no action: build or verify\n" + seeHelp},
+       "glintpost-publish: unknown action \"frob\": build, verify or upload\n" + seeHelp},
+      {"", 2, "", "glintpost-publish: no action: build, verify or upload\n" + seeHelp},
   };
   for (const auto& c : cases) {
     const ToolRun run = RunTool(Dir, c.arguments);

@@ -61,6 +61,7 @@ TEST_F(VerifyTest, APublishedReleaseHoldsLocallyAndOverHttp) {
 TEST_F(VerifyTest, ReportsEveryDamageWithTheEntrysPathLocallyAndOverHttp) {
   const std::string maps = "data/maps.dat", small = "data/small.txt";
   const std::string digest = Md5Hex("small");
+  const std::string stale = " (it may be an old copy that a cache keeps)";
   const struct {
     const char* what;
     std::function<void()> damage;
@@ -104,7 +105,8 @@ TEST_F(VerifyTest, ReportsEveryDamageWithTheEntrysPathLocallyAndOverHttp) {
          });
        },
        {small + ": the contents have MD5 " + digest + ", the list says " + std::string(32, '0')},
-       {}},
+       {small + ": the contents have MD5 " + digest + ", the list says " + std::string(32, '0') +
+        stale}},
       {"missing package",
        [&] { fs::remove(Package(small)); },
        {small + ": the package " + small + ".bz2 is missing"},
@@ -115,7 +117,10 @@ TEST_F(VerifyTest, ReportsEveryDamageWithTheEntrysPathLocallyAndOverHttp) {
             " bytes, the list says " + Size("launcher.exe"),
         "launcher.exe: the contents have MD5 " + Md5Hex("another launcher") + ", the list says " +
             Md5Hex(ReadFileBytes(Release() + "/launcher.exe"))},
-       {}},
+       {"launcher.exe: the package has " + std::to_string(Compress("another launcher").size()) +
+            " bytes, the list says " + Size("launcher.exe"),
+        "launcher.exe: the contents have MD5 " + Md5Hex("another launcher") + ", the list says " +
+            Md5Hex(ReadFileBytes(Release() + "/launcher.exe")) + stale}},
       {"line that is no entry",
        [&] {
          ChangeListLine("data\\small.txt", [&](const std::string& line) { return line + "|x"; });

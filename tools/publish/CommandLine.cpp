@@ -17,7 +17,8 @@ const char kManual[] =
     R"(Usage:
   glintpost-publish build RELEASE_DIR PATCH_DIR [options]
   glintpost-publish verify PATCH_DIR_OR_URL [options]
-  glintpost-publish help [build | verify]    the options of an action in short, as ACTION -h
+  glintpost-publish upload SERVED_DIR REMOTE [options]
+  glintpost-publish help [build | verify | upload]   an action's options in short, as ACTION -h
   glintpost-publish --help | --version
 
 Options go before or after the folders; "--" ends them, so that a folder whose name starts
@@ -69,13 +70,42 @@ verify: fetches files.lst.bz2 and every package it names from PATCH_DIR or from 
 and checks the list as the launcher reads it (Rev and ModHosts are numbers, every [hosts] line
 that ModHosts 1 merges has an address and a name) and that each package is one clean bzip2
 stream of the listed size whose contents have the listed MD5 digest. Every problem is reported
-with the entry's path or the list's section.
+with the entry's path or the list's section. Over a URL, a package whose bytes are not the
+listed ones may be an old copy that a cache keeps; the list and its signature must come with
+Cache-Control: no-cache (or no-store), else caches may hand out an old list: a problem. A
+package without it is a warning: a cache may keep an old copy of a package that a later
+release changes, which launchers refuse at its digest, keeping the old file, until the cache
+lets it go.
   --key KEY_FILE     also check the list's signature files.lst.bz2.minisig with this minisign
                      public key, and that its trusted comment names the list's revision
   --code-page N, --jobs N, -q, --quiet   as for build
   --json             the summary on standard output as one JSON object, also with --quiet:
                      "packages", "problems", "unlisted" and "signature" (null, or "keyId" and
                      "revision" when --key's signature is good)
+
+upload: sends the served folder SERVED_DIR (one that build writes) to REMOTE, any rclone remote
+path ("s3:bucket/upd/patch", "sftp:upd/patch", a local folder), through rclone 1.60 or later.
+The remote is configured the rclone way (its config file, or RCLONE_CONFIG_* variables); this
+tool stores nothing of it. A folder whose list cannot be read, or that lacks a package the list
+names or holds one of another size, is refused. Steps, each once the one before has succeeded:
+the packages that the remote lacks or holds with another size or MD5, the list's signature,
+the list package files.lst.bz2 (what launchers fetch; files.lst stays local), then the removal
+of the packages that no uploaded list has named for --keep-removed. Every file is sent with
+Cache-Control: no-cache. A failed or killed upload leaves the remote serving the list it served
+with every package it names (a package replaced in place apart); running it again completes it.
+  --keep-removed DURATION  how long a package that no uploaded list names stays, for launchers
+                     that still follow the list before: 30s, 10m, 24h, 7d (default 24h). When
+                     each was first found unlisted is kept on the remote, in .publish-unlisted
+  --rclone PATH      the rclone program (default: rclone on PATH)
+  --verify URL       once uploaded, verify what URL (the remote's public address) serves, as
+                     verify URL does, and that it serves the list just uploaded
+  --key KEY_FILE     with --verify, also check the list's signature with this public key
+  --dry-run          tell what would be sent and removed, and change nothing
+  --code-page N, -q, --quiet   as for build; --jobs N: packages hashed at once
+  --json             the summary on standard output as one JSON object, also with --quiet:
+                     "dryRun", "revision", "packages", "sent", "sentBytes", "removed",
+                     "waiting" ("path" and "due", in seconds since 1970), "warnings" and
+                     "verify" (verify's summary, or null)
 
 Names: players' Windows read the list in their ANSI code page, which this tool cannot know.
 The list assumes Windows-1252 (Western European) unless --code-page says otherwise (e.g. 932
@@ -88,8 +118,8 @@ installation (files.lst, files.lst.bz2, Update.bat, and backup with --backups), 
 links that point outside the release (on Windows every link and junction), and an empty
 release.
 
-Exit status: 0 all is well; 1 problems found (a release refused, packages that fail
-verification); 2 usage or I/O error.
+Exit status: 0 all is well; 1 problems found (a release or a served folder refused, packages
+that fail verification); 2 usage or I/O error (rclone's failures among them).
 )";
 
 const char kProgram[] = "glintpost-publish";
@@ -111,6 +141,21 @@ int64_t ParseNumber(const std::string& option, const std::string& text, int64_t 
     throw EUsage(option + " takes a number from " + std::to_string(lowest) + " to " +
                  std::to_string(highest) + ", not \"" + text + "\"");
   return value;
+}
+
+// "30s", "10m", "24h" or "7d" in seconds.
+int64_t ParseDuration(const std::string& option, const std::string& text) {
+  static const struct {
+    char unit;
+    int64_t seconds;
+  } kUnits[] = {{'s', 1}, {'m', 60}, {'h', 60 * 60}, {'d', 24 * 60 * 60}};
+  for (const auto& unit : kUnits) {
+    if (text.size() < 2 || text.size() > 7 || text.back() != unit.unit) continue;
+    const std::string number = text.substr(0, text.size() - 1);
+    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::stoll(number) * unit.seconds;
+  }
+  throw EUsage(option + " takes a duration such as 30s, 10m, 24h or 7d, not \"" + text + "\"");
 }
 
 // The launcher's rules for a host entry, and no name that starts with "-" or ".".
@@ -202,7 +247,8 @@ class Grammar {
     App.formatter(
         std::make_shared<HelpFormat>("glintpost-publish build RELEASE_DIR PATCH_DIR [options]\n"
                                      "       glintpost-publish verify PATCH_DIR_OR_URL [options]\n"
-                                     "       glintpost-publish help [build | verify]\n"
+                                     "       glintpost-publish upload SERVED_DIR REMOTE [options]\n"
+                                     "       glintpost-publish help [build | verify | upload]\n"
                                      "       glintpost-publish --help | --version"));
     App.footer(kFooter);
     App.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -244,9 +290,24 @@ class Grammar {
               "also check the list's signature with this minisign public key");
     AddSharedOptions(*Verify);
 
+    Upload = AddAction(App, "upload",
+                       "sends the served folder SERVED_DIR to an rclone remote, the list last",
+                       "glintpost-publish upload SERVED_DIR REMOTE [options]");
+    AddOption(*Upload, "SERVED_DIR", "", "the served folder that build writes");
+    AddOption(*Upload, "REMOTE", "", "an rclone remote path, such as s3:bucket/upd/patch");
+    CollectSurplus(*Upload);
+    AddOption(*Upload, "--keep-removed", "DURATION",
+              "how long unlisted packages stay: 30s, 10m, 24h, 7d (default 24h)");
+    AddOption(*Upload, "--rclone", "PATH", "the rclone program (default: rclone on PATH)");
+    AddOption(*Upload, "--verify", "URL", "once uploaded, verify what URL serves");
+    AddOption(*Upload, "--key", "KEY_FILE",
+              "with --verify, also check the list's signature with this public key");
+    AddFlag(*Upload, "--dry-run", "tell what would be sent and removed, and change nothing");
+    AddSharedOptions(*Upload);
+
     Help = AddAction(App, "help", "an action's options in short, as ACTION -h",
-                     "glintpost-publish help [build | verify]");
-    AddOption(*Help, "ACTION", "", "build or verify");
+                     "glintpost-publish help [build | verify | upload]");
+    AddOption(*Help, "ACTION", "", "build, verify or upload");
     CollectSurplus(*Help);
   }
 
@@ -264,10 +325,11 @@ class Grammar {
 
   CLI::App App{
       "glintpost-publish builds an update server's packages and list from a release,\n"
-      "and verifies what a server serves.",
+      "verifies what a server serves, and uploads a served folder to a remote.",
       kProgram};
   CLI::App* Build;
   CLI::App* Verify;
+  CLI::App* Upload;
   CLI::App* Help;
 };
 
@@ -392,16 +454,42 @@ VerifyOptions ReadVerify(const CLI::App& verify) {
   return options;
 }
 
+UploadOptions ReadUpload(const CLI::App& upload) {
+  UploadOptions options;
+  if (const auto keep = Value(upload, "--keep-removed"))
+    options.KeepRemoved = ParseDuration("--keep-removed", *keep);
+  options.Rclone = FileValue(upload, "--rclone", "a program");
+  options.VerifyUrl = FileValue(upload, "--verify", "a URL");
+  options.PublicKey = FileValue(upload, "--key", "a public key file");
+  options.CodePage = ReadCodePage(upload);
+  options.Jobs = ReadJobs(upload);
+  options.Quiet = Given(upload, "--quiet");
+  options.DryRun = Given(upload, "--dry-run");
+  options.Json = Given(upload, "--json");
+  const std::vector<std::string> places = Positionals(upload);
+  if (places.size() != 2) throw EUsage("upload takes SERVED_DIR and REMOTE");
+  if (places[1].empty()) throw EUsage("upload needs a REMOTE");
+  if (!options.PublicKey.empty() && options.VerifyUrl.empty())
+    throw EUsage("--key checks the signature that --verify fetches, which is not given");
+  if (!options.VerifyUrl.empty() && options.VerifyUrl.rfind("http://", 0) != 0 &&
+      options.VerifyUrl.rfind("https://", 0) != 0)
+    throw EUsage("--verify takes an http:// or https:// URL, not \"" + options.VerifyUrl + "\"");
+  options.ServedDir = places[0];
+  options.Remote = places[1];
+  return options;
+}
+
 std::string UnknownAction(const std::string& name) {
-  return "unknown action \"" + name + "\": build or verify";
+  return "unknown action \"" + name + "\": build, verify or upload";
 }
 
 std::string ReadHelp(const Grammar& grammar) {
   const std::vector<std::string> topics = Positionals(*grammar.Help);
   if (topics.empty()) return grammar.ShortHelp(nullptr);
-  if (topics.size() > 1) throw EUsage("help takes one action: build or verify");
+  if (topics.size() > 1) throw EUsage("help takes one action: build, verify or upload");
   if (topics[0] == "build") return grammar.Build->help();
   if (topics[0] == "verify") return grammar.Verify->help();
+  if (topics[0] == "upload") return grammar.Upload->help();
   throw EUsage(UnknownAction(topics[0]));
 }
 
@@ -453,10 +541,13 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   } else if (action == grammar.Verify) {
     command.What = Command::Action::Verify;
     command.Verify = ReadVerify(*grammar.Verify);
+  } else if (action == grammar.Upload) {
+    command.What = Command::Action::Upload;
+    command.Upload = ReadUpload(*grammar.Upload);
   } else if (action == grammar.Help) {
     command.HelpText = ReadHelp(grammar);
   } else {
-    throw EUsage("no action: build or verify");
+    throw EUsage("no action: build, verify or upload");
   }
   return command;
 }

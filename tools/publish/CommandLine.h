@@ -34,15 +34,31 @@ struct VerifyOptions {
   unsigned CodePage = 1252;
   unsigned Jobs = 1;
   bool Quiet = false;
-  bool Json = false;  // the summary as one JSON object
+  bool Json = false;         // the summary as one JSON object
+  std::string ExpectedList;  // the MD5 of the list package that should be served; empty: any
+};
+
+struct UploadOptions {
+  std::string ServedDir;
+  std::string Remote;                  // an rclone remote path ("s3:bucket/upd/patch")
+  std::string Rclone;                  // the rclone program; empty: the one on PATH
+  int64_t KeepRemoved = 24 * 60 * 60;  // seconds that unlisted packages stay on the remote
+  std::string VerifyUrl;               // verify what this URL serves after the upload; empty: not
+  std::string PublicKey;               // with VerifyUrl, also check the list's signature
+  unsigned CodePage = 1252;
+  unsigned Jobs = 1;
+  bool Quiet = false;
+  bool DryRun = false;  // tell what would be sent and removed, and change nothing
+  bool Json = false;    // the summary as one JSON object
 };
 
 struct Command {
-  enum class Action { Build, Verify, Help, Version };
+  enum class Action { Build, Verify, Upload, Help, Version };
 
   Action What = Action::Help;
   BuildOptions Build;
   VerifyOptions Verify;
+  UploadOptions Upload;
   std::string HelpText;  // for Help: the whole manual (--help), or the short help of -h or "help"
 };
 

@@ -33,6 +33,9 @@ class THttpStream : public TStream {
   int32_t Write(const void* Buffer, int32_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
 
+  // The value of the response's header of that name; empty when it has none.
+  std::string Header(const std::string& name) const { return Request.Header(name); }
+
  private:
   std::string Url;
   platform::HttpGet Request;

@@ -29,8 +29,43 @@ namespace {
 const char kListPackage[] = "files.lst.bz2";
 const std::string kListSignature = std::string(kListPackage) + kListSignatureSuffix;
 
+// Said of bytes served over a URL that are not those listed.
+const char kStaleHint[] = " (it may be an old copy that a cache keeps)";
+
 bool IsHttpUrl(const std::string& target) {
   return target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0;
+}
+
+std::string Md5Of(const std::string& bytes) {
+  TMD5Context digest;
+  digest.Update(bytes.data(), bytes.size());
+  return DigestToHex(digest.Final());
+}
+
+// Whether Cache-Control has every cache ask the server before it hands out a copy: no-cache (not
+// one that names header fields, which concerns only those) or no-store.
+bool KeepsCachesAsking(const std::string& cacheControl) {
+  for (size_t start = 0; start <= cacheControl.size();) {
+    size_t end = cacheControl.find(',', start);
+    if (end == std::string::npos) end = cacheControl.size();
+    std::string directive = cacheControl.substr(start, end - start);
+    start = end + 1;
+    const size_t first = directive.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    directive = directive.substr(first, directive.find_last_not_of(" \t") + 1 - first);
+    std::transform(directive.begin(), directive.end(), directive.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    if (directive == "no-cache" || directive == "no-store") return true;
+  }
+  return false;
+}
+
+// The problem of the list or its signature served without Cache-Control: no-cache.
+std::string CacheProblem(const std::string& name, const std::string& cacheControl) {
+  return name + ": served without Cache-Control: no-cache (" +
+         (cacheControl.empty() ? "it has no Cache-Control" : "Cache-Control: " + cacheControl) +
+         "): caches may go on handing launchers an old list";
 }
 
 // Where the list and the packages are fetched from.
@@ -44,9 +79,15 @@ class TPackageSource {
   }
 
   // The file at the listed path (the code page's bytes, "\" between folders) or, in a folder,
-  // at the local path; null when a folder has no such file. Raises EFetchError.
-  std::unique_ptr<TStream> Open(const std::string& listed, const std::string& local) const {
-    if (Url) return std::make_unique<THttpStream>(ServedUrl(Base, listed, CodePage));
+  // at the local path; null when a folder has no such file. Over a URL, the response's
+  // Cache-Control goes to cacheControl, if given. Raises EFetchError.
+  std::unique_ptr<TStream> Open(const std::string& listed, const std::string& local,
+                                std::string* cacheControl = nullptr) const {
+    if (Url) {
+      auto stream = std::make_unique<THttpStream>(ServedUrl(Base, listed, CodePage));
+      if (cacheControl) *cacheControl = stream->Header("Cache-Control");
+      return stream;
+    }
     const std::string path = Base + "/" + local;
     if (!platform::FileExists(path)) return nullptr;
     return std::make_unique<TFileStream>(path, platform::FileMode::OpenReadDenyWrite);
@@ -60,25 +101,6 @@ class TPackageSource {
   std::string Base;
   unsigned CodePage;
 };
-
-// The library's results in words ("error -4" is the decompression stream's message).
-std::string DamageText(const std::string& message, bool url) {
-  static const struct {
-    const char* message;
-    const char* text;
-  } kTexts[] = {
-      {"error -1", "there are bytes after the end of its bzip2 stream"},
-      {"error -4", "its bzip2 data is damaged"},
-      {"error -5", "it is no bzip2 stream"},
-  };
-  for (const auto& known : kTexts) {
-    if (message != known.message) continue;
-    std::string text = known.text;
-    if (message == "error -5" && url) text += " (missing on the server, or an error page)";
-    return text + " (" + message + ")";
-  }
-  return message;
-}
 
 // All of the stream; ESignatureError past limit bytes.
 std::string ReadAll(TStream& stream, size_t limit, const std::string& name) {
@@ -101,21 +123,27 @@ std::string FetchProblem(const std::string& path, const EFetchError& e) {
 std::vector<std::string> SignatureProblems(const TPackageSource& source, const TPublicKey& key,
                                            const std::string& package, int32_t revision) {
   const std::string& name = kListSignature;
+  const std::string stale = source.IsUrl() ? kStaleHint : "";
+  std::vector<std::string> problems;
   try {
-    const std::unique_ptr<TStream> stream = source.Open(name, name);
+    std::string cacheControl;
+    const std::unique_ptr<TStream> stream = source.Open(name, name, &cacheControl);
     if (!stream) return {name + ": missing (the list is not signed)"};
+    if (source.IsUrl() && !KeepsCachesAsking(cacheControl))
+      problems.push_back(CacheProblem(name, cacheControl));
     const TSignature signature = ParseSignature(ReadAll(*stream, kLargestListSignature, "it"));
     VerifySignature(key, signature, package.data(), package.size());
     const int32_t signedRevision = RevisionInComment(signature.TrustedComment);
     if (signedRevision != revision)
-      return {name + ": its trusted comment names revision " + std::to_string(signedRevision) +
-              ", the list is revision " + std::to_string(revision)};
+      problems.push_back(name + ": its trusted comment names revision " +
+                         std::to_string(signedRevision) + ", the list is revision " +
+                         std::to_string(revision) + stale);
   } catch (const ESignatureError& e) {
-    return {name + ": " + e.Message};
+    problems.push_back(name + ": " + e.Message + stale);
   } catch (const EFetchError& e) {
-    return {FetchProblem(name, e)};
+    problems.push_back(FetchProblem(name, e));
   }
-  return {};
+  return problems;
 }
 
 struct Entry {
@@ -123,8 +151,10 @@ struct Entry {
   bool Self = false;
 };
 
+// The problems of the entry's package; uncached is set for one served without Cache-Control:
+// no-cache.
 std::vector<std::string> CheckEntry(const TPackageSource& source, const Entry& entry,
-                                    unsigned codePage) {
+                                    unsigned codePage, bool& uncached) {
   const ListEntry& listed = entry.Listed;
   std::string path;
   const bool decoded = platform::FromCodePage(listed.Name, codePage, path);
@@ -146,11 +176,14 @@ std::vector<std::string> CheckEntry(const TPackageSource& source, const Entry& e
   std::string damage;
   uint64_t size = 0;
   try {
-    const std::unique_ptr<TStream> package = source.Open(listed.Name + ".bz2", path + ".bz2");
+    std::string cacheControl;
+    const std::unique_ptr<TStream> package =
+        source.Open(listed.Name + ".bz2", path + ".bz2", &cacheControl);
     if (!package) {
       problem("the package " + path + ".bz2 is missing");
       return problems;
     }
+    uncached = source.IsUrl() && !KeepsCachesAsking(cacheControl);
     try {
       Unpack(*package, [&](const char* data, size_t count) { digest.Update(data, count); });
     } catch (const EBZip2Error& e) {
@@ -173,7 +206,8 @@ std::vector<std::string> CheckEntry(const TPackageSource& source, const Entry& e
   } else {
     const std::string hex = DigestToHex(digest.Final());
     if (hex != listed.Md5)
-      problem("the contents have MD5 " + hex + ", the list says " + listed.Md5);
+      problem("the contents have MD5 " + hex + ", the list says " + listed.Md5 +
+              (source.IsUrl() ? kStaleHint : ""));
   }
   return problems;
 }
@@ -227,23 +261,30 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
   VerifySummary summary;
   FileList list;
   try {
-    const std::unique_ptr<TStream> package = source.Open(kListPackage, kListPackage);
+    std::string cacheControl;
+    const std::unique_ptr<TStream> package = source.Open(kListPackage, kListPackage, &cacheControl);
     if (!package) {
       summary.Problems.push_back(std::string(kListPackage) + ": missing");
       return summary;
     }
+    const std::string bytes = ReadAll(*package, std::string::npos, kListPackage);
+    if (source.IsUrl() && !KeepsCachesAsking(cacheControl))
+      summary.Problems.push_back(CacheProblem(kListPackage, cacheControl));
+    if (const std::string md5 = Md5Of(bytes);
+        !options.ExpectedList.empty() && md5 != options.ExpectedList)
+      summary.Problems.push_back(
+          std::string(kListPackage) + ": the list served has MD5 " + md5 + ", the one uploaded " +
+          options.ExpectedList +
+          " (a cache may keep an old copy, or another upload has run since)");
     std::vector<std::string> problems;
+    TBytesStream memory(bytes);
+    list = ReadListPackage(memory, problems);
     if (key) {
-      const std::string bytes = ReadAll(*package, std::string::npos, kListPackage);
-      TBytesStream memory(bytes);
-      list = ReadListPackage(memory, problems);
       const auto signature = SignatureProblems(source, *key, bytes, list.Revision);
       summary.Problems.insert(summary.Problems.end(), signature.begin(), signature.end());
       if (signature.empty())
         summary.Signature =
             VerifySummary::GoodSignature{KeyNumberText(key->KeyNumber), list.Revision};
-    } else {
-      list = ReadListPackage(*package, problems);
     }
     for (const std::string& problem : problems) summary.Problems.push_back("files.lst " + problem);
   } catch (const EBZip2Error& e) {
@@ -264,10 +305,13 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
   for (const Entry& entry : entries) totalBytes += entry.Listed.PackageSize;
   TProgress progress(entries.size(), totalBytes);
   std::vector<std::vector<std::string>> problems(entries.size());
+  std::vector<char> uncached(entries.size(), 0);
   RunParallel(
       entries.size(), options.Jobs,
       [&](size_t i) {
-        problems[i] = CheckEntry(source, entries[i], options.CodePage);
+        bool noCache = false;
+        problems[i] = CheckEntry(source, entries[i], options.CodePage, noCache);
+        uncached[i] = noCache;
         progress.Add(entries[i].Listed.PackageSize);
       },
       [&] {
@@ -276,6 +320,11 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
   if (showProgress) progress.Finish();
   for (const auto& found : problems)
     summary.Problems.insert(summary.Problems.end(), found.begin(), found.end());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string path;
+    if (uncached[i] && platform::ToUtf8(entries[i].Listed.Name, options.CodePage, path))
+      summary.Uncached.push_back(ReplaceAll(path, "\\", "/") + ".bz2");
+  }
   summary.Packages = entries.size();
   // A served folder has no listing over HTTP: only a local one is looked through.
   if (!source.IsUrl()) {

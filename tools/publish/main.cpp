@@ -1,5 +1,5 @@
-// glintpost-publish: builds the update server's packages and list from a release, and verifies
-// what a server serves. See its --help for the command line.
+// glintpost-publish: builds the update server's packages and list from a release, verifies what a
+// server serves, and uploads a served folder to a remote. See its --help for the command line.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,6 +10,7 @@
 #include "tools/publish/Publish.h"
 #include "tools/publish/PublishErrors.h"
 #include "tools/publish/Report.h"
+#include "tools/publish/Upload.h"
 #include "tools/publish/Verify.h"
 
 namespace {
@@ -29,16 +30,41 @@ int RunBuild(const BuildOptions& options) {
   return 0;
 }
 
+// A verification's problems and warnings on the error output.
+void ComplainOf(const VerifySummary& summary) {
+  for (const std::string& problem : summary.Problems) Complain(problem);
+  for (const std::string& unlisted : summary.Unlisted) Complain("warning: " + unlisted);
+  if (const std::string uncached = UncachedWarning(summary); !uncached.empty())
+    Complain("warning: " + uncached);
+}
+
 int RunVerify(const VerifyOptions& options) {
   const VerifySummary summary =
       Verify(options, !options.Quiet && platform::ErrorOutputIsTerminal());
-  for (const std::string& problem : summary.Problems) Complain(problem);
-  for (const std::string& unlisted : summary.Unlisted) Complain("warning: " + unlisted);
+  ComplainOf(summary);
   if (options.Json)
     std::fputs(VerifyReportJson(summary).c_str(), stdout);
   else if (!options.Quiet)
     std::fputs(VerifyReport(summary).c_str(), stdout);
   return summary.Problems.empty() ? 0 : 1;
+}
+
+int RunUpload(const UploadOptions& options) {
+  UploadSummary summary;
+  try {
+    summary = Upload(options, !options.Quiet && platform::ErrorOutputIsTerminal());
+  } catch (const ERefused& e) {
+    for (const std::string& problem : e.Problems) Complain(problem);
+    Complain("nothing was uploaded");
+    return 1;
+  }
+  for (const std::string& warning : summary.Warnings) Complain("warning: " + warning);
+  if (summary.Verified) ComplainOf(*summary.Verified);
+  if (options.Json)
+    std::fputs(UploadReportJson(summary).c_str(), stdout);
+  else if (!options.Quiet)
+    std::fputs(UploadReport(summary).c_str(), stdout);
+  return summary.Verified && !summary.Verified->Problems.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -57,6 +83,8 @@ int main(int argc, char** argv) {
         return RunBuild(command.Build);
       case Command::Action::Verify:
         return RunVerify(command.Verify);
+      case Command::Action::Upload:
+        return RunUpload(command.Upload);
     }
   } catch (const EUsage& e) {
     Complain(e.Message);

@@ -1,0 +1,85 @@
+#include "tools/publish/ServedRelease.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/BZip2.h"
+#include "engine/ListSignature.h"
+#include "engine/Paths.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "tools/publish/ListReading.h"
+#include "tools/publish/PublishErrors.h"
+#include "tools/publish/Signing.h"
+#include "tools/publish/Unpack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kListPackage[] = "files.lst.bz2";
+
+// What is wrong with the package of a listed entry, in its folder; empty when nothing is. Fills
+// package in.
+std::string PackageProblem(const std::string& folder, const ListEntry& entry, bool self,
+                           unsigned codePage, ServedPackage& package) {
+  if (self ? !IsPlainFileName(entry.Name) : !IsPlainRelativePath(entry.Name))
+    return entry.Name + ": no plain " + (self ? "file name" : "relative path") +
+           ", which the launcher refuses";
+  if (!platform::FromCodePage(entry.Name, codePage, package.Local) ||
+      !platform::ToUtf8(entry.Name, codePage, package.Remote))
+    return entry.Name + ": the name is no text in code page " + std::to_string(codePage);
+  std::replace(package.Local.begin(), package.Local.end(), '\\', '/');
+  std::replace(package.Remote.begin(), package.Remote.end(), '\\', '/');
+  package.Local += ".bz2";
+  package.Remote += ".bz2";
+  package.Size = entry.PackageSize;
+  std::error_code error;
+  const fs::path path = platform::TextToPath(folder + "/" + package.Local);
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (fs::is_symlink(status)) return package.Local + ": a link, which is not uploaded";
+  if (!fs::is_regular_file(status)) return package.Local + ": missing";
+  const uintmax_t size = fs::file_size(path, error);
+  if (error) return package.Local + ": " + error.message();
+  if (size != entry.PackageSize)
+    return package.Local + ": " + std::to_string(size) + " bytes, the list says " +
+           std::to_string(entry.PackageSize);
+  return "";
+}
+
+}  // namespace
+
+ServedRelease ReadServedRelease(const std::string& folder, unsigned codePage) {
+  if (!platform::FolderExists(folder)) throw EInOutError("\"" + folder + "\" is no folder");
+  const std::string listPath = folder + "/" + kListPackage;
+  if (!platform::FileExists(listPath))
+    throw ERefused({std::string(kListPackage) + ": missing, so \"" + folder +
+                    "\" is no served folder (glintpost-publish build makes one)"});
+  ServedRelease release;
+  release.ListPackage = ReadSmallFile(listPath, "the list package", kLargestSignedList);
+  release.Signed = platform::FileExists(listPath + kListSignatureSuffix);
+  std::vector<std::string> problems;
+  FileList list;
+  try {
+    TBytesStream stream(release.ListPackage);
+    list = ReadListPackage(stream, problems);
+  } catch (const EBZip2Error& e) {
+    throw ERefused({std::string(kListPackage) + ": " + DamageText(e.Message, false)});
+  }
+  for (std::string& problem : problems) problem = "files.lst " + problem;
+  release.Revision = list.Revision;
+  std::vector<std::pair<const ListEntry*, bool>> entries;
+  if (list.Self) entries.emplace_back(&*list.Self, true);
+  for (const auto* section : {&list.Critical, &list.Normal})
+    for (const ListEntry& entry : *section) entries.emplace_back(&entry, false);
+  for (const auto& [entry, self] : entries) {
+    ServedPackage package;
+    const std::string problem = PackageProblem(folder, *entry, self, codePage, package);
+    if (problem.empty())
+      release.Packages.push_back(package);
+    else
+      problems.push_back(problem);
+  }
+  if (!problems.empty()) throw ERefused(problems);
+  return release;
+}

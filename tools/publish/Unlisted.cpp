@@ -1,0 +1,82 @@
+#include "tools/publish/Unlisted.h"
+
+#include <algorithm>
+
+#include "util/Exceptions.h"
+
+namespace {
+
+const char kRecordHeader[] = "glintpost-publish unlisted 1";
+const char kListPackage[] = "files.lst.bz2";
+
+bool IsSeconds(const std::string& text) {
+  return !text.empty() && text.size() <= 12 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool IsRemovablePackage(const std::string& path) {
+  if (!path.ends_with(".bz2") || path == kListPackage || path.size() > 4096) return false;
+  if (std::any_of(path.begin(), path.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || c == '\\';
+      }))
+    return false;
+  for (size_t start = 0;;) {
+    const size_t end = path.find('/', start);
+    const std::string segment = path.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+UnlistedSince ParseUnlistedRecord(const std::string& text) {
+  UnlistedSince record;
+  size_t number = 0;
+  for (size_t start = 0; start < text.size(); ++number) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      throw EConvertError("line " + std::to_string(number + 1) + " has no line end");
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    auto refuse = [&](const std::string& why) {
+      return EConvertError("line " + std::to_string(number + 1) + " " + why);
+    };
+    if (number == 0) {
+      if (line != kRecordHeader) throw refuse("is not \"" + std::string(kRecordHeader) + "\"");
+      continue;
+    }
+    const size_t space = line.find(' ');
+    const std::string seconds = line.substr(0, space);
+    const std::string path = space == std::string::npos ? "" : line.substr(space + 1);
+    if (!IsSeconds(seconds)) throw refuse("has no time in seconds");
+    if (!IsRemovablePackage(path)) throw refuse("names no package that an upload may remove");
+    if (!record.emplace(path, std::stoll(seconds)).second) throw refuse("names a package again");
+  }
+  if (number == 0) throw EConvertError("it is empty");
+  return record;
+}
+
+std::string UnlistedRecordText(const UnlistedSince& record) {
+  std::string text = std::string(kRecordHeader) + "\n";
+  for (const auto& [path, since] : record) text += std::to_string(since) + " " + path + "\n";
+  return text;
+}
+
+RemovalPlan PlanRemovals(const std::vector<std::string>& remoteFiles,
+                         const std::set<std::string>& listed, const UnlistedSince& record,
+                         int64_t now, int64_t keepSeconds) {
+  RemovalPlan plan;
+  for (const std::string& path : remoteFiles) {
+    if (listed.count(path) || !IsRemovablePackage(path)) continue;
+    const auto known = record.find(path);
+    const int64_t since = known == record.end() ? now : std::min(known->second, now);
+    if (now - since >= keepSeconds)
+      plan.Remove.push_back(path);
+    else
+      plan.Waiting[path] = since;
+  }
+  return plan;
+}
