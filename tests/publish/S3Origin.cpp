@@ -49,9 +49,13 @@ S3Origin::S3Origin(const ScratchDir& dir) : Dir(dir), Data(dir / "s3rver") {
   Port = FreePort();
   const std::string pidFile = dir / "s3rver.pid";
   const std::string program = FolderFromEnvironment("GLINTPOST_S3RVER");
+  // A watch ends the server within a second of this process, however this one ends.
+  const std::string watch = "(while kill -0 " + std::to_string(getpid()) +
+                            " && kill -0 $server; do sleep 1; done; kill $server)";
   EXPECT_EQ(Shell(std::string("'").append(program).append("' -d '") + Data + "' -a 127.0.0.1 -p " +
                   std::to_string(Port) + " --configure-bucket bk --silent </dev/null >'" +
-                  (dir / "s3rver.log") + "' 2>&1 & echo $! >'" + pidFile + "'"),
+                  (dir / "s3rver.log") + "' 2>&1 & server=$!; echo $server >'" + pidFile + "'; " +
+                  watch + " </dev/null >/dev/null 2>&1 &"),
             0);
   Pid = std::stoi(ReadFileBytes(pidFile));
   // Ready once it answers.

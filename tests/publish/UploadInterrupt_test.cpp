@@ -40,6 +40,8 @@ FileList ListOf(const std::string& folder) {
 // and every package it names. Under the new revision's list, a package that is not served with its
 // listed size is a fault; under the old one, a package that is not served, but for those that the
 // new release replaces in place, which may be anything while they are sent, as in a publish.
+// s3rver writes an object in place, so a list read while it is replaced may come cut short (S3
+// and CDNs hand out the old object or the new one whole): such a read is counted apart.
 class Watcher {
  public:
   Watcher(const std::string& url, const FileList& before, const FileList& after)
@@ -53,7 +55,8 @@ class Watcher {
   }
 
   std::vector<std::string> Faults;
-  int Polls = 0;
+  int Polls = 0;  // that read a whole list
+  int TornLists = 0;
 
  private:
   void Watch(const std::string& url, int32_t newRevision) {
@@ -65,13 +68,19 @@ class Watcher {
       }
       std::vector<std::string> problems;
       TBytesStream package(list.Body);
-      const FileList read = ReadListPackage(package, problems);
+      FileList read;
+      try {
+        read = ReadListPackage(package, problems);
+      } catch (const std::exception&) {
+        ++TornLists;
+        continue;
+      }
       for (const std::string& problem : problems) Faults.push_back("files.lst " + problem);
       for (const auto* section : {&read.Critical, &read.Normal})
         for (const ListEntry& entry : *section) {
+          if (read.Revision != newRevision && Replaced.count(entry.Name)) continue;
           const Fetched got = Get(url + ReplaceAll(entry.Name, "\\", "/") + ".bz2");
           const std::string where = "revision " + std::to_string(read.Revision) + ", " + entry.Name;
-          if (read.Revision != newRevision && Replaced.count(entry.Name)) continue;
           if (got.Status != 200)
             Faults.push_back(where + ": HTTP " + std::to_string(got.Status));
           else if (read.Revision == newRevision && got.Body.size() != entry.PackageSize)
@@ -149,6 +158,7 @@ TEST_F(UploadInterruptTest, AKilledUploadLeavesAWholeListServedAndTheNextUploadC
     watcher.Stop();
     EXPECT_EQ(watcher.Faults, std::vector<std::string>{}) << what;
     EXPECT_GT(watcher.Polls, 0) << what;
+    EXPECT_LE(watcher.TornLists, 1) << what;  // the list is replaced once
 
     // Run again, it completes: the release verifies, signature and all, and the packages that
     // left it wait for their grace period.
