@@ -11,10 +11,11 @@ wine=$1 wineserver=$2 launcher=$3 publish=$4 driver=$5 trust_root=$6 port=$7
 work=$8/https-wine
 top=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$work"
-mkdir -p "$work/release/data" "$work/srv/upd/news" "$work/ca/issued"
+mkdir -p "$work/release/data" "$work/srv/upd/news"
 export GLINTPOST_WINE_PREFIX="$work/prefix"
 
 . "$top/tests/launcher_runs.sh"
+. "$top/tests/test_authority.sh"
 cleanup() {
   if [ -d "$work/prefix" ]; then  # else Wine would make it
     stop_launcher
@@ -28,47 +29,10 @@ trap cleanup EXIT
 system_roots=$(ls -l /etc/ssl/certs && md5sum /etc/ssl/certs/ca-certificates.crt)
 
 # The authority, and the certificates it issues.
-#   HOST=DNS_NAME issue NAME EXTENSIONS FROM UNTIL   NAME.pem and its key NAME.key, for DNS_NAME,
-#                                                    valid from FROM to UNTIL (as date -d reads them)
-ca="$work/ca"
-cat >"$ca/ca.cnf" <<CONF
-[ca]
-default_ca = test
-[test]
-database = $ca/index
-new_certs_dir = $ca/issued
-serial = $ca/serial
-unique_subject = no
-default_md = sha256
-policy = any
-[any]
-commonName = supplied
-[authority]
-basicConstraints = critical,CA:TRUE
-keyUsage = critical,keyCertSign,cRLSign
-[server]
-basicConstraints = CA:FALSE
-extendedKeyUsage = serverAuth
-subjectAltName = DNS:\${ENV::HOST}
-CONF
-: >"$ca/index"
-echo 01 >"$ca/serial"
-issue() {
-  local name=$1 extensions=$2 from=$3 until=$4 signer=()
-  openssl req -new -newkey rsa:2048 -nodes -subj "/CN=$HOST" -keyout "$ca/$name.key" \
-    -out "$ca/$name.csr" 2>/dev/null
-  if [ "$extensions" = authority ]; then signer=(-selfsign -keyfile "$ca/$name.key"); else
-    signer=(-cert "$ca/ca.pem" -keyfile "$ca/ca.key"); fi
-  openssl ca -batch -config "$ca/ca.cnf" -extensions "$extensions" "${signer[@]}" \
-    -in "$ca/$name.csr" -out "$ca/$name.pem" -notext \
-    -startdate "$(date -u -d "$from" +%Y%m%d%H%M%SZ)" -enddate "$(date -u -d "$until" +%Y%m%d%H%M%SZ)" \
-    >/dev/null 2>&1 || fail "openssl cannot issue $name"
-}
-HOST="Glintpost test authority" issue ca authority "-10 days" "+10 days"
+make_authority "$work/ca"
 HOST=localhost issue good server "-1 hour" "+1 day"
 HOST=localhost issue expired server "-3 days" "-1 day"
 HOST=otherhost.example issue other server "-1 hour" "+1 day"
-openssl x509 -in "$ca/ca.pem" -outform DER -out "$ca/ca.der"
 
 # nginx with TLS on the launcher's update port, serving the certificate NAME.
 serve_with() {
