@@ -246,6 +246,11 @@ TEST_F(UploadToOriginTest, AnRcloneFailureIsAnInputOutputErrorWithItsReason) {
   Build(Options());
   fs::create_directories(Dir / "bin");
   fs::create_symlink("/usr/bin/setsid", Dir / "bin/setsid");
+  // What an rclone older than 1.52 says of an option it lacks.
+  WriteFileBytes(Dir / "old-rclone",
+                 "#!/bin/sh\necho 'Error: unknown flag: --csv' >&2\necho 'Usage:' >&2\n"
+                 "echo '  rclone lsf remote:path [flags]' >&2\nexit 1\n");
+  fs::permissions(Dir / "old-rclone", fs::perms::owner_all);
   const std::string served = Patch();
   const struct {
     const char* what;
@@ -271,6 +276,10 @@ TEST_F(UploadToOriginTest, AnRcloneFailureIsAnInputOutputErrorWithItsReason) {
        "'" + served + "' " + kRemote + " --rclone '" + (Dir / "none") + "'",
        "",
        {"Cannot run " + (Dir / "none") + ": No such file or directory (listing " + kRemote + ")"}},
+      {"rclone too old",
+       "'" + served + "' " + kRemote + " --rclone '" + (Dir / "old-rclone") + "'",
+       "",
+       {"rclone failed listing origin:bk/upd/patch (exit status 1): Error: unknown flag: --csv\n"}},
       {"no rclone on PATH",
        "'" + served + "' " + kRemote,
        " PATH='" + (Dir / "bin") + "'",

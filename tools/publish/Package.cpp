@@ -112,3 +112,9 @@ std::string PackBytes(const std::string& bytes, int blockSize) {
   compressor.Finish();
   return package;
 }
+
+std::string BytesDigestHex(const std::string& bytes) {
+  TMD5Context digest;
+  digest.Update(bytes.data(), bytes.size());
+  return DigestToHex(digest.Final());
+}

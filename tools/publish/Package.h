@@ -29,3 +29,5 @@ void ReadWhole(const std::string& source,
                const std::function<void(const char* data, size_t size)>& take);
 // The digest of the file's contents, read as ReadWhole reads them. Raises as ReadWhole.
 TMD5Digest ReadFileDigest(const std::string& path);
+// The digest of bytes in memory, in hex.
+std::string BytesDigestHex(const std::string& bytes);

@@ -26,23 +26,30 @@ bool IsFailure(const std::string& message) {
   return true;
 }
 
-// The last failure that rclone logged, on one line: its reason.
+// The last failure that rclone logged, on one line: its reason. Before anything is logged, the
+// first line it writes (such as "Error: unknown flag: --files-from-raw" from an rclone too old).
 class TReason {
  public:
   void Add(const std::string& line) {
+    const size_t text = line.find_first_not_of(" \t");
     if (HasTimestamp(line)) {
       const std::string message = line.substr(20);
+      Logged = true;
       Current = IsFailure(message);
       if (Current) Last = message;
-    } else if (const size_t text = line.find_first_not_of(" \t");
-               Current && text != std::string::npos) {
+    } else if (text == std::string::npos) {
+      return;
+    } else if (Current) {
       Last.append(" ").append(line, text);  // the message goes on on this line
+    } else if (!Logged && Last.empty()) {
+      Last = line.substr(text);
     }
   }
   const std::string& Text() const { return Last; }
 
  private:
   std::string Last;
+  bool Logged = false;
   bool Current = false;
 };
 

@@ -39,12 +39,6 @@ int64_t NowSeconds() {
       .count();
 }
 
-std::string Md5Of(const std::string& bytes) {
-  TMD5Context digest;
-  digest.Update(bytes.data(), bytes.size());
-  return DigestToHex(digest.Final());
-}
-
 // Locks the served folder against a publish (or another upload) changing it meanwhile.
 void LockServedFolder(const std::string& folder, std::optional<platform::FileLock>& lock) {
   if (!platform::FolderExists(folder))
@@ -228,7 +222,7 @@ UploadSummary Upload(const UploadOptions& options, bool showProgress) {
   if (release.Signed) {
     const std::string path = options.ServedDir + "/" + kListSignature;
     const std::string bytes = ReadSmallFile(path, "the list's signature");
-    if (!RemoteHolds(remote, kListSignature, bytes.size(), [&] { return Md5Of(bytes); }))
+    if (!RemoteHolds(remote, kListSignature, bytes.size(), [&] { return BytesDigestHex(bytes); }))
       signature = bytes.size();
   }
   if (signature) {
@@ -236,7 +230,7 @@ UploadSummary Upload(const UploadOptions& options, bool showProgress) {
     summary.SentBytes += *signature;
   }
   const bool list = !RemoteHolds(remote, kListPackage, release.ListPackage.size(),
-                                 [&] { return Md5Of(release.ListPackage); });
+                                 [&] { return BytesDigestHex(release.ListPackage); });
   if (list) {
     summary.Sent.push_back(kListPackage);
     summary.SentBytes += release.ListPackage.size();
@@ -277,7 +271,7 @@ UploadSummary Upload(const UploadOptions& options, bool showProgress) {
     verify.PublicKey = options.PublicKey;
     verify.CodePage = options.CodePage;
     verify.Jobs = options.Jobs;
-    verify.ExpectedList = Md5Of(release.ListPackage);
+    verify.ExpectedList = BytesDigestHex(release.ListPackage);
     summary.Verified = Verify(verify, showProgress);
   }
   return summary;

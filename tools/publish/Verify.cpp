@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "tools/publish/HttpStream.h"
 #include "tools/publish/ListReading.h"
+#include "tools/publish/Package.h"
 #include "tools/publish/Parallel.h"
 #include "tools/publish/Progress.h"
 #include "tools/publish/Publish.h"
@@ -34,12 +35,6 @@ const char kStaleHint[] = " (it may be an old copy that a cache keeps)";
 
 bool IsHttpUrl(const std::string& target) {
   return target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0;
-}
-
-std::string Md5Of(const std::string& bytes) {
-  TMD5Context digest;
-  digest.Update(bytes.data(), bytes.size());
-  return DigestToHex(digest.Final());
 }
 
 // Whether Cache-Control has every cache ask the server before it hands out a copy: no-cache (not
@@ -270,7 +265,7 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
     const std::string bytes = ReadAll(*package, std::string::npos, kListPackage);
     if (source.IsUrl() && !KeepsCachesAsking(cacheControl))
       summary.Problems.push_back(CacheProblem(kListPackage, cacheControl));
-    if (const std::string md5 = Md5Of(bytes);
+    if (const std::string md5 = BytesDigestHex(bytes);
         !options.ExpectedList.empty() && md5 != options.ExpectedList)
       summary.Problems.push_back(
           std::string(kListPackage) + ": the list served has MD5 " + md5 + ", the one uploaded " +
