@@ -15,7 +15,7 @@ origin_port=$9
 work=${10}/cdn-wine
 top=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$work"
-mkdir -p "$work/origin" "$work/nginx/temp" "$work/inst" "$work/news/upd/news"
+mkdir -p "$work/origin" "$work/inst" "$work/news/upd/news"
 cp "$launcher" "$work/inst/Glintpost.exe"
 export GLINTPOST_WINE_PREFIX="$work/prefix"
 [ -x "$publish" ] || { echo "FAILED: no native glintpost-publish at $publish" >&2; exit 1; }
@@ -29,11 +29,7 @@ stop_servers() {
   [ -z "$origin_pid" ] || { kill "$origin_pid" 2>/dev/null && wait "$origin_pid" 2>/dev/null; } || true
 }
 cleanup() {
-  if [ -d "$work/prefix" ]; then  # else Wine would make it
-    stop_launcher
-    WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true
-    WINEPREFIX="$work/prefix" "$wineserver" -w 2>/dev/null || true
-  fi
+  stop_own_prefix
   stop_servers
   rm -rf "$work"
 }
@@ -55,15 +51,7 @@ unset AWS_CA_BUNDLE
 # it keep.
 make_authority "$work/ca"
 HOST=localhost issue edge server "-1 hour" "+1 day"
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log $work/nginx/access.log;
-  client_body_temp_path $work/nginx/temp;
-  proxy_temp_path $work/nginx/temp;
+run_nginx "proxy_temp_path $work/nginx/temp;
   proxy_cache_path $work/nginx/cache levels=1:2 keys_zone=edge:1m max_size=500m use_temp_path=off;
   server {
     listen 127.0.0.1:$port ssl;
@@ -75,19 +63,10 @@ http {
       proxy_cache_revalidate on;
       proxy_cache_valid 200 10m;
     }
-  }
-}
-CONF
-nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -p "$work/nginx" ||
-  fail "nginx does not start on port $port"
-for _ in $(seq 50); do [ -s "$work/nginx/nginx.pid" ] && break; sleep 0.1; done
+  }"
 
-# The prefix, with a server kept up between the programs and windows that close at once, trusting
-# the authority.
-"$wine" wineboot -i >/dev/null 2>&1 || fail "cannot make the test's prefix"
-WINEPREFIX="$work/prefix" "$wineserver" -w
-WINEPREFIX="$work/prefix" "$wineserver" -p >/dev/null 2>&1 </dev/null
-"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# The prefix, trusting the authority.
+make_own_prefix
 "$wine" "$trust_root" "Z:$work/ca/ca.der" || fail "the prefix does not take the authority"
 
 printf '<html><body><h1>Quillmarsh news</h1></body></html>\n' >"$work/news/upd/news/index.html"

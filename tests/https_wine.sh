@@ -17,11 +17,7 @@ export GLINTPOST_WINE_PREFIX="$work/prefix"
 . "$top/tests/launcher_runs.sh"
 . "$top/tests/test_authority.sh"
 cleanup() {
-  if [ -d "$work/prefix" ]; then  # else Wine would make it
-    stop_launcher
-    WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true
-    WINEPREFIX="$work/prefix" "$wineserver" -w 2>/dev/null || true
-  fi
+  stop_own_prefix
   stop_nginx
   rm -rf "$work"  # the keys with it
 }
@@ -40,12 +36,7 @@ serve_with() {
   start_nginx "$port" "$ca/$1"
 }
 
-# The prefix, with a server kept up between the programs and windows that close at once (as
-# wine-run --start makes the build's own).
-"$wine" wineboot -i >/dev/null 2>&1 || fail "cannot make the test's prefix"
-WINEPREFIX="$work/prefix" "$wineserver" -w
-WINEPREFIX="$work/prefix" "$wineserver" -p >/dev/null 2>&1 </dev/null
-"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+make_own_prefix
 
 cp "$launcher" "$work/release/Glintpost.exe"
 head -c 300000 /dev/urandom >"$work/release/data/a.dat"

@@ -18,15 +18,9 @@ run_launcher() {
   stop_launcher
   sed -n 's/^run ended: //p' "$work/run.txt"
 }
-# nginx as the current user, serving $work/srv on 127.0.0.1:PORT, with everything in $work/nginx;
-# with NAME, over TLS with the certificate NAME.pem and its key NAME.key. Every file is sent with
-# Cache-Control: no-cache, as an update host should send them.
-#   start_nginx PORT [NAME]
-start_nginx() {
-  local tls=""
-  [ -z "${2:-}" ] || tls="ssl;
-    ssl_certificate $2.pem;
-    ssl_certificate_key $2.key"
+# nginx as the current user with everything in $work/nginx, its http block holding HTTP.
+#   run_nginx HTTP
+run_nginx() {
   mkdir -p "$work/nginx/temp"
   cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes 1;
@@ -36,16 +30,43 @@ events { worker_connections 64; }
 http {
   access_log $work/nginx/access.log;
   client_body_temp_path $work/nginx/temp;
-  server {
-    listen 127.0.0.1:$1 $tls;
-    root $work/srv;
-    add_header Cache-Control no-cache;
-  }
+  $1
 }
 CONF
   nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -p "$work/nginx" ||
-    fail "nginx does not start on port $1"
+    fail "nginx does not start"
   for _ in $(seq 50); do [ -s "$work/nginx/nginx.pid" ] && break; sleep 0.1; done
+}
+# nginx serving $work/srv on 127.0.0.1:PORT; with NAME, over TLS with the certificate NAME.pem and
+# its key NAME.key. Every file is sent with Cache-Control: no-cache, as an update host should send
+# them.
+#   start_nginx PORT [NAME]
+start_nginx() {
+  local tls=""
+  [ -z "${2:-}" ] || tls="ssl;
+    ssl_certificate $2.pem;
+    ssl_certificate_key $2.key"
+  run_nginx "server {
+    listen 127.0.0.1:$1 $tls;
+    root $work/srv;
+    add_header Cache-Control no-cache;
+  }"
+}
+# A Wine prefix of the test's own ($work/prefix, which GLINTPOST_WINE_PREFIX names), with a server
+# kept up between the programs and windows that close at once (as wine-run --start makes the
+# build's own); $wineserver is set before.
+make_own_prefix() {
+  "$wine" wineboot -i >/dev/null 2>&1 || fail "cannot make the test's prefix"
+  WINEPREFIX="$work/prefix" "$wineserver" -w
+  WINEPREFIX="$work/prefix" "$wineserver" -p >/dev/null 2>&1 </dev/null
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+}
+# Ends the launcher and the server of that prefix, when it was made (else Wine would make it).
+stop_own_prefix() {
+  [ -d "$work/prefix" ] || return 0
+  stop_launcher
+  WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true
+  WINEPREFIX="$work/prefix" "$wineserver" -w 2>/dev/null || true
 }
 stop_nginx() {
   [ -f "$work/nginx/nginx.pid" ] || return 0
