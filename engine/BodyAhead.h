@@ -1,34 +1,36 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "engine/DecodeAhead.h"
+// What the install pass keeps read ahead of it: the packages of the requests opened ahead add up
+// to less than this, and one body's reader waits while this much of it is unread.
+constexpr int64_t kReadAheadBytes = 8 * 1024 * 1024;
+// A request that brings no byte (nor the outcome of its opening) for this long is given up, as
+// WinINet gives up a receive on Windows; under Wine it has no such limit.
+constexpr std::chrono::seconds kSilenceLimit{30};
 
-// An HTTP GET whose body a thread of its own reads ahead, in large reads, into a bounded buffer,
-// while the caller works on something else; Read hands the body out in the pieces asked, as the
-// request itself would. Dropped before its end, the reading stops after the read under way,
-// without waiting for it.
+// An HTTP GET whose body a reader thread of a small shared pool reads ahead, in large reads, into
+// a bounded buffer, while the caller works on something else; Read hands the body out in the
+// pieces asked, as the request itself would. Dropped before its end, it lets its buffer go at
+// once; the reader stops after the read under way, without anyone waiting for it.
 class TBodyAhead {
  public:
   // Of a body longer than largest bytes only largest + 1 are read: it ends there, as one that
-  // broke off, and is never taken for a body of that size. With a decoding, the body is handed to
-  // it as it comes in, for a helper to decode ahead; a body dropped before its end drops the
-  // decoding too.
-  TBodyAhead(const std::string& url, int64_t largest,
-             std::shared_ptr<TDecodeAhead::Job> decoding = nullptr);
+  // broke off, and is never taken for a body of that size. Raises when the request cannot be
+  // handed to a reader (no thread could be started).
+  TBodyAhead(const std::string& url, int64_t largest);
   ~TBodyAhead();
   TBodyAhead(const TBodyAhead&) = delete;
   TBodyAhead& operator=(const TBodyAhead&) = delete;
 
-  // Whether the URL could be opened; waits until that is known.
+  // Whether the URL could be opened; waits until that is known, or for the silence limit.
   bool IsOpen();
-  // Up to count bytes of the body, waiting for them; 0 at its end (also when it broke off).
+  // Up to count bytes of the body, waiting for them; 0 at its end, also when it broke off, the
+  // reader failed or nothing came for the silence limit.
   uint32_t Read(void* buffer, uint32_t count);
-  // Once the body has been read to its end: the package it holds, decoded ahead (waiting for a
-  // decoding under way); none when the caller must decode it itself.
-  std::shared_ptr<const TDecodedPackage> TakeDecoded();
 
  private:
   struct Shared;

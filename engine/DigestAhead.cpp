@@ -6,6 +6,7 @@ TDigestAhead::TDigestAhead(std::vector<std::string> paths, Digester digest)
     : Paths(std::move(paths)),
       DigestFile(std::move(digest)),
       Digests(Paths.size()),
+      Errors(Paths.size()),
       States(std::make_unique<std::atomic<int>[]>(Paths.size())) {
   if (Paths.size() > 1) Helper = std::jthread([this](std::stop_token stop) { WorkAhead(stop); });
 }
@@ -17,6 +18,7 @@ TMD5Digest TDigestAhead::Take(size_t index) {
     if (Claim(next)) Digest(next);
   std::unique_lock lock(DoneLock);
   Done.wait(lock, [&] { return States[index].load() == kDone; });
+  if (Errors[index]) std::rethrow_exception(Errors[index]);
   return Digests[index];
 }
 
@@ -31,7 +33,11 @@ bool TDigestAhead::Claim(size_t index) {
 }
 
 void TDigestAhead::Digest(size_t index) {
-  Digests[index] = DigestFile(Paths[index]);
+  try {
+    Digests[index] = DigestFile(Paths[index]);
+  } catch (...) {
+    Errors[index] = std::current_exception();  // a helper's failure (out of memory) is the run's
+  }
   {
     const std::lock_guard lock(DoneLock);
     States[index].store(kDone);

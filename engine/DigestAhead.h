@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,11 +23,8 @@ class TDigestAhead {
   TDigestAhead& operator=(const TDigestAhead&) = delete;
 
   // FileDigest of paths[index]; while the helper is digesting that file, works on later ones.
+  // Raises what digesting that file raised, on whichever thread.
   TMD5Digest Take(size_t index);
-
- protected:
-  // Whether the helper was told to stop, for a test that holds the helper inside a file.
-  bool HelperStopRequested() const { return Helper.get_stop_token().stop_requested(); }
 
  private:
   enum : int { kFree, kClaimed, kDone };
@@ -37,6 +35,7 @@ class TDigestAhead {
   const std::vector<std::string> Paths;
   const Digester DigestFile;
   std::vector<TMD5Digest> Digests;
+  std::vector<std::exception_ptr> Errors;  // of the files whose digest raised
   std::unique_ptr<std::atomic<int>[]> States;
   std::mutex DoneLock;
   std::condition_variable Done;

@@ -30,9 +30,7 @@ constexpr uint32_t kWriteBlock = 65536;
 // The install pass keeps requests open ahead of the entry it works on while they are fewer than
 // this, the current one included (as many connections as a browser makes to one server)...
 constexpr size_t kMostRequestsAhead = 6;
-// ...and their packages, as listed, add up to less than this: enough to keep a fast line busy
-// while a large package is extracted.
-constexpr int64_t kBytesAhead = 8 * 1024 * 1024;
+// ...and their packages, as listed, add up to less than kReadAheadBytes.
 
 // Creates the folder that the file at path lies in, with its parents, when it is missing. The
 // outcome is not tested: a folder that cannot be made shows when the file is written.
@@ -289,7 +287,6 @@ bool GFilesThread::DownloadFile(const std::string& url, const std::string& local
 bool GFilesThread::Download(std::unique_ptr<TBodyAhead> request, const std::string& localPath,
                             bool reportProgress) {
   GaugeValue = 0;
-  LastDownload.reset();
   if (!request->IsOpen()) {
     Synchronize(&GFilesThread::ShowFileProgress);
     return false;
@@ -319,7 +316,6 @@ bool GFilesThread::Download(std::unique_ptr<TBodyAhead> request, const std::stri
       }
       if (!local.Close())
         throw EInOutError("Cannot close \"" + localPath + "\": " + platform::LastErrorMessage());
-      LastDownload = std::move(request);
     } catch (...) {
       // A full disk: the part written is of no use and would only take the space.
       local.Close();
@@ -384,19 +380,7 @@ void GFilesThread::DecompressStream(TStream& package, TStream& target) {
     Synchronize(&GFilesThread::ShowFileProgress);
   };
   try {
-    // A package decoded ahead is not decoded again: what the decoder did is done once more, with
-    // the package stream standing at each step where the decoder had read it to.
-    std::unique_ptr<TBodyAhead> download = std::move(LastDownload);
-    const std::shared_ptr<const TDecodedPackage> decoded =
-        download ? download->TakeDecoded() : nullptr;
-    if (decoded && decoded->PackageSize == size) {
-      ReplayDecoding(*decoded, target, [this, &package](int64_t position) {
-        package.Seek(position, soBeginning);
-        OnExtractProgress(this);
-      });
-    } else {
-      DecompressInto(package, target, [this](TObject* sender) { OnExtractProgress(sender); });
-    }
+    DecompressInto(package, target, [this](TObject* sender) { OnExtractProgress(sender); });
   } catch (...) {
     finish();
     throw;
@@ -505,7 +489,7 @@ void GFilesThread::InstallFiles() {
 void GFilesThread::OpenAhead(int& opened) {
   const std::string base = PackageHosts()[0];
   for (; opened < Pending.Count() && RequestsAhead.Count() < kMostRequestsAhead &&
-         RequestsAhead.Bytes() < kBytesAhead;
+         RequestsAhead.Bytes() < kReadAheadBytes;
        ++opened) {
     const TStringList fields = SplitFields(Pending[opened], "|");
     int32_t size;

@@ -37,8 +37,6 @@ class GFilesThread : public TObject {
   // package, also after a failure once it could be opened. A package that ends before its bzip2
   // stream does raises once what it holds is extracted.
   void ExtractPackage(const std::string& packagePath, const std::string& targetPath);
-  void DecompressStream(TStream& package, TStream& target);
-  void OnExtractProgress(TObject* Sender);
   // Queues in Pending the entries of section whose files are missing or differ.
   void CheckFiles(const TStringList& section);
   // Installs every pending entry; leaves the final status in StatusText.
@@ -65,7 +63,6 @@ class GFilesThread : public TObject {
   std::vector<std::string> Mirrors;
   std::string SelfEntry;
   std::string BaseDir;
-  TStream* SourceStream = nullptr;
   // The public key (base64) that signs the lists this launcher accepts; empty: any list.
   std::string ListKey;
   // The lowest revision of a signed list this launcher accepts, whatever KnownRevision says: a
@@ -95,6 +92,9 @@ class GFilesThread : public TObject {
   bool TakeListFrom(const std::string& base, const std::string& path);
   bool FetchList(const std::string& base, const std::string& package);
   bool IsUsableList(const std::string& path);
+  // Decodes package into target, showing the package's position on the file gauge at each step.
+  void DecompressStream(TStream& package, TStream& target);
+  void OnExtractProgress(TObject* Sender);
   void ReadList();
   bool Download(std::unique_ptr<TBodyAhead> request, const std::string& localPath,
                 bool reportProgress);
@@ -118,12 +118,11 @@ class GFilesThread : public TObject {
   void HideButtons();
   void ShowButtons();
 
+  TStream* SourceStream = nullptr;  // the package being decoded
   IUpdateWindow& Window;
   platform::HandOver& Hand;
   // The install pass's requests for the current entry and those after it.
   TRequestsAhead RequestsAhead;
-  // The request of the last download, read to its end: its package may have been decoded ahead.
-  std::unique_ptr<TBodyAhead> LastDownload;
   std::optional<int32_t> SignedRevision;  // the accepted signature's, when lists are signed
   size_t ListHost = 0;                    // of Hosts(): the one the run's list came from
 };

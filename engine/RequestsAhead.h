@@ -6,11 +6,9 @@
 #include <string>
 
 #include "engine/BodyAhead.h"
-#include "engine/DecodeAhead.h"
 
 // Requests opened before the pass reaches them: a request's round trip, and its body, come in
-// while the pass works on the entries before it, and a helper decodes its package ahead when it
-// can. One the pass never takes is dropped unread.
+// while the pass works on the entries before it. One the pass never takes is dropped unread.
 class TRequestsAhead {
  public:
   // Starts url's request, for a package listed with size bytes, behind those already opened; of a
@@ -30,7 +28,6 @@ class TRequestsAhead {
     int64_t Size;
     std::unique_ptr<TBodyAhead> Request;
   };
-  TDecodeAhead Decoder;
   std::deque<Opened> Queue;
   int64_t ListedBytes = 0;
 };

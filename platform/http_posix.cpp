@@ -126,7 +126,9 @@ uint32_t HttpGet::Read(void* buffer, uint32_t count) {
   uint32_t done = 0;
   while (done < count) {
     if (s.Taken == s.Pending.size()) {
-      s.Pending.clear();
+      // Let the room go: one pump can bring all that the socket holds, megabytes on a fast line,
+      // and a read that then waits on a silent server would keep it.
+      std::string().swap(s.Pending);
       s.Taken = 0;
       if (s.Done) break;
       s.Pump();

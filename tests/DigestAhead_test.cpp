@@ -52,16 +52,12 @@ TEST_F(DigestAheadTest, ACallerThatStopsEarlyLeavesNothingRunning) {
 }
 
 TEST_F(DigestAheadTest, AStopEndsTheHelpersWorkAtTheFileItIsIn) {
-  // The helper is held inside the first file until its stop comes; then it must take no other.
-  struct Watched : TDigestAhead {
-    using TDigestAhead::HelperStopRequested;
-    using TDigestAhead::TDigestAhead;
-  };
+  // The helper is held inside the first file until the digester is dropped; then it must take no
+  // other.
   std::mutex lock;
   std::vector<std::string> digested;
-  std::atomic<Watched*> watched{nullptr};
   std::promise<void> entered;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::atomic<bool> dropping{false};
   auto digest = [&](const std::string& path) {
     {
       const std::lock_guard hold(lock);
@@ -69,18 +65,35 @@ TEST_F(DigestAheadTest, AStopEndsTheHelpersWorkAtTheFileItIsIn) {
     }
     if (path == Paths[0]) {
       entered.set_value();
-      while ((watched == nullptr || !watched.load()->HelperStopRequested()) &&
-             std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+      while (!dropping) std::this_thread::yield();
+      // The drop asks the helper to stop before it waits for it: that takes far less than this.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return TMD5Digest{};
   };
-  auto digests = std::make_unique<Watched>(Paths, digest);
-  watched = digests.get();
+  auto digests = std::make_unique<TDigestAhead>(Paths, digest);
   entered.get_future().wait();
+  dropping = true;
   digests.reset();
-  EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "the helper was never told to stop";
   EXPECT_EQ(digested, std::vector<std::string>{Paths[0]});
+}
+
+TEST_F(DigestAheadTest, AFailureOnEitherThreadIsRaisedByTheTakeOfItsFile) {
+  // Out of memory while digesting a file, on the helper or on the caller: the caller's Take of that
+  // file raises it, the others are taken as ever, and the process goes on.
+  for (size_t failing : {size_t{0}, size_t{1}, size_t{2}, size_t{30}, size_t{58}}) {
+    TDigestAhead digests(Paths, [&](const std::string& path) {
+      if (path == Paths[failing]) throw std::bad_alloc();
+      return FileDigest(path);
+    });
+    for (size_t i = 0; i < Paths.size(); ++i) {
+      if (Paths[i].empty()) continue;
+      if (i == failing)
+        EXPECT_THROW(digests.Take(i), std::bad_alloc) << i;
+      else
+        EXPECT_EQ(digests.Take(i), FileDigest(Paths[i])) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -150,7 +150,6 @@ TEST_F(WorkerTest, ExtractionShowsThePackageReadAndDeletesIt) {
   events.erase(std::unique(events.begin(), events.end()), events.end());
   EXPECT_EQ(events,
             (Events{"max0 " + size, "file 65536", "file 131072", "file " + size, "file 0"}));
-  EXPECT_EQ(Worker.SourceStream, nullptr);
 }
 
 TEST_F(WorkerTest, ExtractionFailures) {

@@ -27,9 +27,11 @@ using Events = std::vector<std::string>;
 // test and put back after it; what an earlier run left beside them is removed first.
 class HostsTest : public testing::Test {
  protected:
-  HostsTest() : Worker(Window, WindowThread.HandOver()) {
+  HostsTest() : Worker(Window, WindowThread.HandOver()) {}
+  void SetUp() override {
     std::string windows;
-    EXPECT_TRUE(platform::WindowsFolder(windows));
+    // Without it (a run outside ctest) the folder would be made at the filesystem's root.
+    ASSERT_TRUE(platform::WindowsFolder(windows)) << "GLINTPOST_WINDOWS_DIR is not set";
     Etc = windows + "/system32/drivers/etc/";
     std::filesystem::create_directories(Etc);
     for (const char* name : {"hosts", "hosts.msn"}) {
@@ -40,6 +42,7 @@ class HostsTest : public testing::Test {
     Others = FilesIn(Etc);
   }
   ~HostsTest() override {
+    if (Etc.empty()) return;
     for (const char* name : {"hosts", "hosts.msn"}) {
       std::filesystem::remove(Etc + name);
       if (Saved.count(name)) WriteFileBytes(Etc + name, Saved[name]);

@@ -16,6 +16,8 @@ GET /a/b.bz2 answers with DIR/a/b.bz2. A path prefix picks a misbehaviour for th
     /_slow/MS/path      the body in pieces of 1024 bytes, sleeping MS milliseconds before each
     /_chunks/N/path     the body in separate writes of N bytes each
     /_longer/N/path     the file, then N bytes of zeros, all in the Content-Length
+    /_wait/MS/path      read the request, send nothing for MS milliseconds, then answer
+    /_pause/MS/path     all of the file but its last byte, nothing for MS milliseconds, the last byte
 
 A file next to which a file of the same name with ".reset" appended lies is answered as /_reset/.
 A file next to which one with ".fault" appended lies misbehaves as that file says, with N a byte
@@ -124,6 +126,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if prefix == "_chunks":
                 piece = self.number(segments, 1)
                 return self.send_file(segments[2:], piece=piece)
+            if prefix == "_wait":
+                time.sleep(self.number(segments, 0) / 1000)
+                return self.send_file(segments[2:])
+            if prefix == "_pause":
+                return self.send_file(segments[2:], pause=self.number(segments, 0) / 1000)
             if prefix == "_longer":
                 return self.send_file(segments[2:], extra=self.number(segments, 0))
             if os.path.exists(self.local_path(segments) + ".reset"):
@@ -183,7 +190,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
-    def send_file(self, segments, limit=None, piece=COPY_PIECE, delay=0, after="cut", extra=0):
+    def send_file(self, segments, limit=None, piece=COPY_PIECE, delay=0, after="cut", extra=0,
+                  pause=None):
         path = self.local_path(segments)
         try:
             f = open(path, "rb")
@@ -203,7 +211,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             left = size if limit is None else min(limit, size)
             while left > 0:
-                data = f.read(min(piece, left))
+                if pause is not None and left == 1:
+                    time.sleep(pause)
+                data = f.read(min(piece, left - 1 if pause is not None and left > 1 else left))
                 if not data:
                     break  # the file shrank while being sent
                 if delay:

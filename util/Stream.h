@@ -24,12 +24,12 @@ class TStream : public TObject {
   void WriteBuffer(const void* Buffer, int32_t Count);
 };
 
-// A stream over a file. Opening modes raise EFOpenError, creating ones EFCreateError.
 // Bytes held in memory, read as a stream; every read gives all it is asked for, up to the end.
-// The bytes must outlive the stream.
+// The bytes must outlive the stream: a temporary cannot be given.
 class TBytesStream : public TStream {
  public:
   explicit TBytesStream(const std::string& bytes) : Bytes(bytes) {}
+  explicit TBytesStream(std::string&&) = delete;
 
   int32_t Read(void* Buffer, int32_t Count) override;
   // Raises EWriteError: the stream is read-only.
@@ -41,6 +41,7 @@ class TBytesStream : public TStream {
   int64_t Position = 0;
 };
 
+// A stream over a file. Opening modes raise EFOpenError, creating ones EFCreateError.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& FileName, platform::FileMode Mode);
