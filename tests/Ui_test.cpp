@@ -7,9 +7,13 @@
 #include <exdispid.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -183,6 +187,26 @@ TEST(SkinShape, EqualsThePlainPerPixelOutline) {
   EXPECT_TRUE(PtInRegion(fast, 7, 5));
   DeleteObject(fast);
   DeleteObject(plain);
+}
+
+// A wider window's picture: the first and last quarters as they were, the middle between them,
+// and half of the extra width on each side of it made of the column next to it.
+TEST(SkinShape, AWidenedPictureKeepsItsEdgesAndItsMiddle) {
+  const TBitmap picture("SETTINGS");
+  const TBitmap wide = WidenedPicture(picture, 251);
+  ASSERT_EQ(wide.Size().cx, 251);
+  ASSERT_EQ(wide.Size().cy, 300);
+  int32_t stride = 0, wideStride = 0;
+  const std::vector<uint8_t> rows = BitmapRows(picture, stride),
+                             wideRows = BitmapRows(wide, wideStride);
+  for (int x = 0; x < 251; ++x) {
+    const int from = x < 55 ? x : x < 70 ? 55 : x < 180 ? x - 15 : x < 196 ? 164 : x - 31;
+    for (int y = 0; y < 300; ++y)
+      ASSERT_EQ(std::memcmp(&wideRows[static_cast<size_t>(y * wideStride + x * 3)],
+                            &rows[static_cast<size_t>(y * stride + from * 3)], 3),
+                0)
+          << x << "," << y;
+  }
 }
 
 // The button's pictures are one colour each, so the shown one is told by its first pixel.
@@ -460,6 +484,119 @@ TEST_F(SettingsTest, TabMovesThroughTheListsAndBoxesInTheLayoutsOrder) {
     EXPECT_EQ(GetNextDlgTabItem(settings.Handle(), order[(i + 1) % order.size()]->Handle(), TRUE),
               order[i]->Handle())
         << i;
+}
+
+// Where a control's window is, in its form's client area.
+RECT PlacedAt(const TControl& control) {
+  RECT at;
+  GetWindowRect(control.Handle(), &at);
+  MapWindowPoints(nullptr, GetParent(control.Handle()), reinterpret_cast<POINT*>(&at), 2);
+  return at;
+}
+
+std::string Describe(const RECT& at) {
+  return std::to_string(at.left) + "," + std::to_string(at.top) + " " +
+         std::to_string(at.right - at.left) + "x" + std::to_string(at.bottom - at.top);
+}
+
+// The settings window's controls that are shown (Image1 only carries the picture).
+std::vector<std::pair<std::string, const TControl*>> ShownControls(const TForm1& s) {
+  return {{"ComboBox1", &s.ComboBox1},
+          {"Label1", &s.Label1},
+          {"Label2", &s.Label2},
+          {"ComboBox2", &s.ComboBox2},
+          {"Label3", &s.Label3},
+          {"ComboBox3", &s.ComboBox3},
+          {"SpeedButton1", &s.SpeedButton1},
+          {"SpeedButton2", &s.SpeedButton2},
+          {"CheckBox1", &s.CheckBox1},
+          {"CheckBox2", &s.CheckBox2},
+          {"ComboBox4", &s.ComboBox4},
+          {"Label4", &s.Label4},
+          {"CheckBox3", &s.CheckBox3},
+          {"Label5", &s.Label5},
+          {"Label6", &s.Label6}};
+}
+
+// Whatever "MS Sans Serif" comes out as: Wine's default font here; in settings_fonts also a font
+// half as wide again (GLINTPOST_SETTINGS_FONT names it) and the layout's own.
+TEST_F(SettingsTest, EveryCaptionFitsAndNoLabelOrCheckBoxOverlapsAnotherControl) {
+  TForm1 settings(Main);
+  if (const char* face = std::getenv("GLINTPOST_SETTINGS_FONT")) {
+    // The prefix's configuration took: the window's font measures as that font.
+    HFONT configured =
+        CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+    const std::string sample = "Create Backup before update";
+    EXPECT_EQ(TextSize(sample, settings.Font()).cx, TextSize(sample, configured).cx) << face;
+    DeleteObject(configured);
+  }
+  const int box = GetSystemMetrics(SM_CXMENUCHECK);
+  const struct {
+    const TControl* Control;
+    HFONT Font;
+    int Box;
+  } captioned[] = {
+      {&settings.Label1, settings.Font(), 0},      {&settings.Label2, settings.Font(), 0},
+      {&settings.Label3, settings.Font(), 0},      {&settings.Label4, settings.Font(), 0},
+      {&settings.Label5, settings.BoldFont(), 0},  {&settings.Label6, settings.BoldFont(), 0},
+      {&settings.CheckBox1, settings.Font(), box}, {&settings.CheckBox2, settings.Font(), box},
+      {&settings.CheckBox3, settings.Font(), box}};
+  const std::vector<std::pair<std::string, const TControl*>> shown = ShownControls(settings);
+  for (const auto& c : captioned) {
+    char text[256];
+    const std::string caption(
+        text, static_cast<size_t>(GetWindowTextA(c.Control->Handle(), text, sizeof text)));
+    const SIZE extent = TextSize(caption, c.Font), client = ClientSize(*c.Control);
+    EXPECT_LE(extent.cx + c.Box, client.cx) << caption;
+    EXPECT_LE(extent.cy, client.cy) << caption;
+    const RECT at = PlacedAt(*c.Control);
+    for (const auto& [name, other] : shown) {
+      if (other == c.Control) continue;
+      const RECT there = PlacedAt(*other);
+      RECT common;
+      EXPECT_FALSE(IntersectRect(&common, &at, &there))
+          << caption << " at " << Describe(at) << ", " << name << " at " << Describe(there);
+    }
+  }
+  // Every control lies whole in the window's shape, so nothing is cut off at its edge.
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(GetWindowRgn(settings.Handle(), shape), COMPLEXREGION);
+  for (const auto& [name, control] : shown) {
+    const RECT at = PlacedAt(*control);
+    HRGN outside = CreateRectRgnIndirect(&at);
+    EXPECT_EQ(CombineRgn(outside, outside, shape, RGN_DIFF), NULLREGION)
+        << name << " at " << Describe(at);
+    DeleteObject(outside);
+  }
+  DeleteObject(shape);
+}
+
+// Run by settings_fonts with the layout's own font, MS Sans Serif, in the prefix: every control is
+// where the layout puts it and as wide (a label as wide as its caption), and so are the window and
+// its picture.
+TEST_F(SettingsTest, AtTheLayoutsFontEveryControlIsWhereTheLayoutPutsIt) {
+  TForm1 settings(Main);
+  // Left, top and width; 0 for a label, which is as wide as its caption.
+  const std::map<std::string, std::array<int, 3>> layout{
+      {"Label1", {35, 111, 0}},         {"Label2", {28, 135, 0}},
+      {"Label3", {27, 159, 0}},         {"SpeedButton1", {48, 256, 59}},
+      {"SpeedButton2", {114, 256, 59}}, {"Label4", {32, 224, 0}},
+      {"Label5", {73, 88, 0}},          {"Label6", {67, 42, 0}},
+      {"ComboBox1", {100, 108, 93}},    {"ComboBox2", {100, 132, 93}},
+      {"ComboBox3", {100, 156, 93}},    {"CheckBox1", {100, 182, 97}},
+      {"CheckBox2", {100, 200, 97}},    {"ComboBox4", {66, 221, 127}},
+      {"CheckBox3", {31, 58, 169}}};
+  for (const auto& [name, control] : ShownControls(settings)) {
+    const RECT at = PlacedAt(*control);
+    const std::array<int, 3>& laid = layout.at(name);
+    EXPECT_EQ((std::array<int, 3>{at.left, at.top, laid[2] ? at.right - at.left : 0}), laid)
+        << name << " at " << Describe(at);
+  }
+  EXPECT_EQ(Describe(PlacedAt(settings.Image1)), "0,0 220x300");
+  EXPECT_EQ(settings.Image1.Picture().Size().cx, 220);
+  RECT client;
+  GetClientRect(settings.Handle(), &client);
+  EXPECT_EQ(Describe(client), "0,0 220x300");
 }
 
 TEST(Labels, AllButTheStatusLineAreAsLargeAsTheirCaptions) {

@@ -15,7 +15,8 @@
 //   launcher_driver screenshot FILE [settings]
 //                                          save the main (or settings) window as seen on screen
 //                                          to a 24-bit BMP file and check a few of its pixels; the
-//                                          settings window once it shows its picture
+//                                          settings window once it shows its picture (widened
+//                                          as the window is)
 // Exit status 0 when what was asked holds.
 #include <windows.h>
 
@@ -226,6 +227,25 @@ Picture LauncherPicture(const char* name) {
   return bits ? PictureOf(bits.get()) : Picture{};
 }
 
+// The settings window's picture as a window width pixels wide shows it: a window widened for a
+// wide font fills the extra width with copies of the columns at a quarter and at three quarters
+// of the picture, half on each side of its middle.
+Picture Widened(const Picture& picture, int width) {
+  const int extra = width - picture.Width, first = extra / 2, quarter = picture.Width / 4,
+            back = picture.Width - quarter;
+  Picture wide{width, picture.Height, {}};
+  for (int y = 0; y < picture.Height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int from = x < quarter           ? x
+                       : x < quarter + first ? quarter
+                       : x < back + first    ? x - first
+                       : x < back + extra    ? back - 1
+                                             : x - extra;
+      wide.Pixels.push_back(picture.At(from, y));
+    }
+  return wide;
+}
+
 // Whether the screen shows window with picture as its content, wherever the picture has no hole
 // and no visible child of the window covers it.
 bool Shows(HWND window, const Picture& picture) {
@@ -317,11 +337,14 @@ bool SaveBmp(const Picture& picture, const std::string& path) {
 int Screenshot(const std::string& path, bool settings) {
   HWND window = settings ? FindWindowA("TForm1", nullptr) : MainWindow();
   if (settings) {
-    const Picture skin = LauncherPicture("SETTINGS");
+    Picture skin = LauncherPicture("SETTINGS");
     if (skin.Pixels.empty()) {
       std::puts("the settings window's picture cannot be read");
       return 1;
     }
+    RECT own;
+    GetWindowRect(window, &own);
+    if (own.right - own.left > skin.Width) skin = Widened(skin, own.right - own.left);
     ShowWindow(window, SW_SHOWNA);
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The launcher's thread paints the window after these return, and Wine puts it on the screen

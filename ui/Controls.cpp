@@ -20,6 +20,18 @@ void DrawCaption(HDC dc, RECT area, const std::string& text, COLORREF colour, HF
   SelectObject(dc, old);
 }
 
+// The size of a caption in font, measured as it is drawn.
+SIZE CaptionSize(HWND window, HFONT font, const std::string& text) {
+  RECT area{0, 0, 0, 0};
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, font);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return {area.right, area.bottom};
+}
+
 // Draws the control in the plain style, whose colours it takes (themed lists ignore them).
 void DropVisualStyle(HWND window) {
   static const auto setWindowTheme =
@@ -107,6 +119,16 @@ bool TControl::Visible() const { return (GetWindowLongA(Wnd, GWL_STYLE) & WS_VIS
 void TControl::SetVisible(bool visible) { ShowWindow(Wnd, visible ? SW_SHOWNA : SW_HIDE); }
 void TControl::SetEnabled(bool enabled) { EnableWindow(Wnd, enabled); }
 
+void TControl::SetLeft(int left) {
+  Left = left;
+  SetWindowPos(Wnd, nullptr, Left, Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TControl::SetWidth(int width) {
+  Width = width;
+  SetWindowPos(Wnd, nullptr, 0, 0, Width, Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(Wnd, message, wParam, lParam);
 }
@@ -175,16 +197,9 @@ TLabel::TLabel(TForm& owner, int left, int top, int width, int height, const cha
 
 // Measured as it is drawn, so that the caption is never cut, whatever font the system gives.
 void TLabel::FitCaption() {
-  const std::string text = Caption();
-  RECT area{0, 0, 0, 0};
-  HDC dc = GetDC(Wnd);
-  HGDIOBJ old = SelectObject(dc, Font);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area,
-            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(Wnd, dc);
-  Width = area.right;
-  Height = area.bottom;
+  const SIZE size = CaptionSize(Wnd, Font, Caption());
+  Width = size.cx;
+  Height = size.cy;
   SetWindowPos(Wnd, nullptr, 0, 0, Width, Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -393,6 +408,11 @@ TCheckBox::TCheckBox(TForm& owner, int left, int top, int width, int height, con
   CreateHandle("BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, caption);
   DropVisualStyle(Wnd);
   SendMessageA(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // The box, then the caption half a digit after it inside a focus frame: a digit more than the
+  // caption covers the gap and the frame.
+  const int needed = GetSystemMetrics(SM_CXMENUCHECK) +
+                     CaptionSize(Wnd, font, std::string("0").append(caption)).cx;
+  if (needed > Width) SetWidth(needed);
 }
 
 bool TCheckBox::Checked() const { return SendMessageA(Wnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }

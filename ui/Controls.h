@@ -46,6 +46,8 @@ class TControl : public TObject {
   void SetVisible(bool visible);
   void SetEnabled(bool enabled);
   RECT Bounds() const { return {Left, Top, Left + Width, Top + Height}; }
+  void SetLeft(int left);
+  void SetWidth(int width);
 
   // The control asked by WM_CTLCOLOR... for its colours; null when it takes the defaults.
   virtual HBRUSH CtlColor(HDC) { return nullptr; }
@@ -189,6 +191,7 @@ class TComboBox : public TColouredControl {
 
 class TCheckBox : public TColouredControl {
  public:
+  // At least as wide as its box and its caption in font need, whatever the font.
   TCheckBox(TForm& owner, int left, int top, int width, int height, const char* caption,
             HFONT font);
   bool Checked() const;

@@ -78,6 +78,14 @@ void TForm::Hide() { ShowWindow(Wnd, SW_HIDE); }
 void TForm::Close() { PostMessageA(Wnd, WM_CLOSE, 0, 0); }
 void TForm::SetEnabled(bool enabled) { EnableWindow(Wnd, enabled); }
 
+void TForm::SetClientWidth(int width) {
+  RECT client;
+  GetClientRect(Wnd, &client);
+  // Borderless: the window is its client area.
+  SetWindowPos(Wnd, nullptr, 0, 0, width, client.bottom,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TForm::CentreOnScreen() {
   RECT work, own;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);

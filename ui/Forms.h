@@ -67,6 +67,7 @@ class TForm : public TObject {
   void Hide();
   void Close();
   void SetEnabled(bool enabled);
+  void SetClientWidth(int width);
   void CentreOnScreen();
   void CentreOver(const TForm& other);
   // Tab and Shift+Tab move the focus through these controls in this order.

@@ -1,5 +1,7 @@
 #include "ui/Frm2.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "util/Exceptions.h"
 #include "util/Misc.h"
@@ -9,6 +11,10 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr COLORREF kLabelText = RGB(202, 202, 202);
+// The least room the layout leaves between a label and the list beside it, and right of its
+// widest control.
+constexpr LONG kLabelGap = 7;
+constexpr LONG kRightMargin = 20;
 
 // The option file as the profile functions see it.
 class TOptionFile {
@@ -81,8 +87,32 @@ TForm1::TForm1(TForm& mainWindow)
       MainWindow(mainWindow) {
   SetTabOrder({&ComboBox1, &ComboBox2, &ComboBox3, &CheckBox1, &CheckBox2, &ComboBox4, &CheckBox3});
   Image1.SetPicture(TBitmap("SETTINGS"));
+  FitCaptions();
   Guarded([this] { FormCreate(this); });
   Application.SetDialog(Handle());
+}
+
+// The layout is made for MS Sans Serif; in a wider font the labels and check boxes have grown
+// to their captions. Each list moves right as far as its label needs, and the window widens as
+// far as its controls need, its picture with it, the headings and buttons staying in its middle.
+void TForm1::FitCaptions() {
+  for (const auto& [label, list] : {std::pair{&Label1, &ComboBox1}, std::pair{&Label2, &ComboBox2},
+                                    std::pair{&Label3, &ComboBox3}, std::pair{&Label4, &ComboBox4}})
+    list->SetLeft(std::max(list->Bounds().left, label->Bounds().right + kLabelGap));
+  LONG right = 0;
+  for (const TControl* control : std::initializer_list<const TControl*>{
+           &ComboBox1, &Label1, &Label2, &ComboBox2, &Label3, &ComboBox3, &SpeedButton1,
+           &SpeedButton2, &CheckBox1, &CheckBox2, &ComboBox4, &Label4, &CheckBox3, &Label5,
+           &Label6})
+    right = std::max(right, control->Bounds().right);
+  const int width = Image1.Picture().Size().cx, extra = right + kRightMargin - width;
+  if (extra <= 0) return;
+  for (TControl* centred :
+       std::initializer_list<TControl*>{&Label5, &Label6, &SpeedButton1, &SpeedButton2})
+    centred->SetLeft(centred->Bounds().left + extra / 2);
+  Image1.SetPicture(WidenedPicture(Image1.Picture(), width + extra));
+  Image1.SetWidth(width + extra);
+  SetClientWidth(width + extra);
 }
 
 void TForm1::FormCreate(TObject*) {

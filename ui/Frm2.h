@@ -35,6 +35,7 @@ class TForm1 : public TSkinForm {
   TLabel Label6;
 
  private:
+  void FitCaptions();
   void FormCreate(TObject* Sender);
 
   TForm& MainWindow;

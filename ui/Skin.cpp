@@ -39,6 +39,41 @@ HRGN SkinRegion(const TBitmap& picture) {
                          reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
+// The extra width is made of copies of the columns at a quarter and at three quarters of the
+// picture, half on each side of its middle, where a skin's bands run straight across: its outline,
+// its corners and an ornament in its middle keep their pixels, the middle moving right by half
+// the extra width.
+TBitmap WidenedPicture(const TBitmap& picture, int width) {
+  const SIZE size = picture.Size();
+  const int extra = width - size.cx, first = extra / 2, quarter = size.cx / 4,
+            back = size.cx - quarter;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = size.cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  TBitmap wide =
+      TBitmap::Adopt(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  HDC source = CreateCompatibleDC(nullptr), target = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldSource = SelectObject(source, picture.Handle());
+  HGDIOBJ oldTarget = SelectObject(target, wide.Handle());
+  SetStretchBltMode(target, COLORONCOLOR);  // copies of pixels, never blends
+  BitBlt(target, 0, 0, quarter, size.cy, source, 0, 0, SRCCOPY);
+  StretchBlt(target, quarter, 0, first, size.cy, source, quarter, 0, 1, size.cy, SRCCOPY);
+  BitBlt(target, quarter + first, 0, back - quarter, size.cy, source, quarter, 0, SRCCOPY);
+  StretchBlt(target, back + first, 0, extra - first, size.cy, source, back - 1, 0, 1, size.cy,
+             SRCCOPY);
+  BitBlt(target, back + extra, 0, size.cx - back, size.cy, source, back, 0, SRCCOPY);
+  SelectObject(source, oldSource);
+  SelectObject(target, oldTarget);
+  DeleteDC(source);
+  DeleteDC(target);
+  return wide;
+}
+
 void TSkinForm::ApplySkinShape(const TBitmap& picture) {
   SetBrush(CreatePatternBrush(picture.Handle()));
   // The window owns the region from here on.

@@ -12,6 +12,8 @@
 std::vector<uint8_t> BitmapRows(const TBitmap& picture, int32_t& stride);
 // The picture less every pixel of its key colour, the colour of pixel (0, 0).
 HRGN SkinRegion(const TBitmap& picture);
+// The picture made width pixels wide, its edges and its middle drawn as they were.
+TBitmap WidenedPicture(const TBitmap& picture, int width);
 
 // A form that wears a skin: its background and outline come from a picture, and it is dragged by
 // pressing anywhere on its own surface.
