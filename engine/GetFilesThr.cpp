@@ -39,6 +39,23 @@ void CreateFolderOf(const std::string& path) {
   if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
 }
 
+// A file created (or emptied) to be written, whose content is digested as it is written.
+class TDigestingFileStream : public TFileStream {
+ public:
+  explicit TDigestingFileStream(const std::string& path)
+      : TFileStream(path, platform::FileMode::CreateExclusive) {}
+
+  int32_t Write(const void* Buffer, int32_t Count) override {
+    const int32_t done = TFileStream::Write(Buffer, Count);
+    Context.Update(Buffer, static_cast<size_t>(std::max(done, 0)));
+    return done;
+  }
+  TMD5Digest Digest() { return Context.Final(); }
+
+ private:
+  TMD5Context Context;
+};
+
 // However the install pass ends, the requests it opened ahead and never reached are closed unread.
 struct ClosedAtExit {
   TRequestsAhead& Ahead;
@@ -354,11 +371,14 @@ GFilesThread::TFetched GFilesThread::FetchPackage(const std::string& name, int32
   return outcome;
 }
 
-void GFilesThread::ExtractPackage(const std::string& packagePath, const std::string& targetPath) {
+TMD5Digest GFilesThread::ExtractPackage(const std::string& packagePath,
+                                        const std::string& targetPath) {
   auto package = std::make_unique<TFileStream>(packagePath, platform::FileMode::OpenReadDenyWrite);
+  TMD5Digest digest;
   try {
-    TFileStream target(targetPath, platform::FileMode::CreateExclusive);
+    TDigestingFileStream target(targetPath);
     DecompressStream(*package, target);
+    digest = target.Digest();
   } catch (...) {
     package.reset();
     platform::RemoveFile(packagePath);
@@ -366,6 +386,7 @@ void GFilesThread::ExtractPackage(const std::string& packagePath, const std::str
   }
   package.reset();
   platform::RemoveFile(packagePath);
+  return digest;
 }
 
 void GFilesThread::DecompressStream(TStream& package, TStream& target) {
@@ -521,8 +542,8 @@ bool GFilesThread::InstallEntry(const std::string& path, const std::string& dige
     StatusText = "Extracting " + path;
     Synchronize(&GFilesThread::ShowStatus);
     temporary = CreateTemporaryFile(target);
-    ExtractPackage(target + ".bz2", temporary);
-    if (DigestToHex(FileDigest(temporary)) == digest && platform::MoveFileOver(temporary, target))
+    if (DigestToHex(ExtractPackage(target + ".bz2", temporary)) == digest &&
+        platform::MoveFileOver(temporary, target))
       return true;
   } catch (const std::exception&) {
   }

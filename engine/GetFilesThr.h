@@ -9,6 +9,7 @@
 
 #include "engine/RequestsAhead.h"
 #include "engine/UpdateWindow.h"
+#include "engine/md5.h"
 #include "platform/handover.h"
 #include "util/Object.h"
 #include "util/Stream.h"
@@ -35,8 +36,9 @@ class GFilesThread : public TObject {
                     int64_t largest);
   // Decompresses the package at packagePath into targetPath (created or emptied) and deletes the
   // package, also after a failure once it could be opened. A package that ends before its bzip2
-  // stream does raises once what it holds is extracted.
-  void ExtractPackage(const std::string& packagePath, const std::string& targetPath);
+  // stream does raises once what it holds is extracted. Returns the digest of what it wrote, so
+  // that the file need not be read again to be checked.
+  TMD5Digest ExtractPackage(const std::string& packagePath, const std::string& targetPath);
   // Queues in Pending the entries of section whose files are missing or differ.
   void CheckFiles(const TStringList& section);
   // Installs every pending entry; leaves the final status in StatusText.

@@ -24,8 +24,8 @@ void GFilesThread::CheckSelfUpdate(const std::string& entry) {
       name, size, current + ".bz2", [] {},
       [&] {
         try {
-          ExtractPackage(current + ".bz2", current + ".New");
-          if (DigestToHex(FileDigest(current + ".New")) == digest) return true;
+          if (DigestToHex(ExtractPackage(current + ".bz2", current + ".New")) == digest)
+            return true;
         } catch (const std::exception&) {
         }
         if (platform::FileExists(current + ".New")) platform::RemoveFile(current + ".New");

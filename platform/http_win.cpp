@@ -66,7 +66,10 @@ HttpGet::HttpGet(const std::string& url) : Request(std::make_unique<State>()) {
   // START button it hides, are never held for good.
   DWORD timeout = 30000;
   api.SetOption(Request->Root, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
-  Request->Url = api.OpenUrl(Request->Root, url.c_str(), nullptr, 0, 0, 0);
+  // The body goes only to the caller: written to WinINet's cache as well, every byte would be
+  // written to disk twice (and the cache's index locked for each request).
+  Request->Url =
+      api.OpenUrl(Request->Root, url.c_str(), nullptr, 0, INTERNET_FLAG_NO_CACHE_WRITE, 0);
   if (!Request->Url) Request->Error = GetLastError();
   if (Request->Url) api.DeleteCacheEntry(url.c_str());
 }
