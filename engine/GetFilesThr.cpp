@@ -30,7 +30,8 @@ constexpr uint32_t kWriteBlock = 65536;
 // The install pass keeps requests open ahead of the entry it works on while they are fewer than
 // this, the current one included (as many connections as a browser makes to one server)...
 constexpr size_t kMostRequestsAhead = 6;
-// ...and their packages, as listed, add up to less than kReadAheadBytes.
+// ...and their packages, as listed, add up to no more than kReadAheadBytes (or one larger package
+// is alone there): what the readers hold for the pass stays within that budget.
 
 // Creates the folder that the file at path lies in, with its parents, when it is missing. The
 // outcome is not tested: a folder that cannot be made shows when the file is written.
@@ -504,17 +505,16 @@ void GFilesThread::InstallFiles() {
 }
 
 // Opens the requests of the entries from opened on, on the list's host, while the window ahead has
-// room. An entry
-// whose line is cut short or whose size is no number ends the pass when it is reached: nothing
-// from it on is opened.
+// room. An entry whose line is cut short or whose size is no number ends the pass when it is
+// reached: nothing from it on is opened.
 void GFilesThread::OpenAhead(int& opened) {
   const std::string base = PackageHosts()[0];
-  for (; opened < Pending.Count() && RequestsAhead.Count() < kMostRequestsAhead &&
-         RequestsAhead.Bytes() < kReadAheadBytes;
-       ++opened) {
+  for (; opened < Pending.Count() && RequestsAhead.Count() < kMostRequestsAhead; ++opened) {
     const TStringList fields = SplitFields(Pending[opened], "|");
     int32_t size;
     if (fields.Count() < 3 || !TryStrToInt(fields[0], size)) return;
+    if (RequestsAhead.Count() > 0 && RequestsAhead.Bytes() + std::max(size, 0) > kReadAheadBytes)
+      return;
     const std::string url = PackageUrl(base, fields[2]);
     if (url.empty()) return;
     RequestsAhead.Open(url, size);

@@ -86,7 +86,7 @@ TEST_F(WorkerTest, ABodyLongerThanTheLargestEndsOneByteAfterIt) {
 }
 
 TEST_F(WorkerTest, APackageLongerThanListedFailsItsEntryAsACutOneDoes) {
-  // Each package is fetched ahead, and decoded ahead, while the pass works on those before it.
+  // Each package is fetched ahead while the pass works on those before it.
   const struct {
     const char* path;
     const char* fault;  // none: the package as listed
@@ -318,7 +318,7 @@ TEST_F(WorkerTest, ABrokenOrCutPackageNeverReplacesTheInstalledFile) {
 }
 
 TEST_F(WorkerTest, EachExtractionHandsOverWhatExtractingThePackageInPlaceDoes) {
-  // Packages are decoded ahead on another core where they can be; the window must not tell.
+  // Packages fetched ahead are extracted as one fetched in its turn is: the window must not tell.
   const std::string random = PseudoRandomBytes(300000, 6);
   const std::string cut = Compress(PseudoRandomBytes(200000, 7));
   const struct {
