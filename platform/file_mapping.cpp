@@ -35,11 +35,13 @@ bool VisitMappedFile(const std::string& path, size_t viewBytes, const ViewVisito
     const uint64_t nextOffset = offset + current.Size;
     MappedFile::View next = nextOffset < size ? viewAt(nextOffset) : MappedFile::View();
     {
-      // Page faults cost about a fifth of the digest's time: taking them on another core, ahead
-      // of the visitor, hides that cost. Small files are not worth a thread.
+      // Page faults cost about a fifth of the digest's time: for a file of several views, taking
+      // them on another core, ahead of the visitor, hides that cost. A file of one view is not
+      // worth a thread: starting one costs more than its faults under Wine, and the digests ahead
+      // keep the second core busy with the next file meanwhile.
       const bool faultCurrent = !currentFaultedIn && current.Size >= kFaultInAheadFrom;
       std::optional<std::jthread> prefetch;
-      if (faultCurrent || next.Data)
+      if (next.Data)
         prefetch.emplace([&, faultCurrent] {
           if (faultCurrent) FaultIn(current);
           if (next.Data) FaultIn(next);
