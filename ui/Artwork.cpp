@@ -36,16 +36,14 @@ class TComThread {
   TComThread& operator=(const TComThread&) = delete;
 };
 
+BOOL CALLBACK AddPictureName(HMODULE, LPCSTR, LPSTR name, LONG_PTR names) {
+  if (!IS_INTRESOURCE(name)) reinterpret_cast<std::vector<std::string>*>(names)->push_back(name);
+  return TRUE;
+}
+
 std::vector<std::string> PictureNames(HMODULE module) {
   std::vector<std::string> names;
-  EnumResourceNamesA(
-      module, "PNG",
-      [](HMODULE, LPCSTR, LPSTR name, LONG_PTR list) -> BOOL {
-        if (!IS_INTRESOURCE(name))
-          reinterpret_cast<std::vector<std::string>*>(list)->push_back(name);
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&names));
+  EnumResourceNamesA(module, "PNG", AddPictureName, reinterpret_cast<LONG_PTR>(&names));
   return names;
 }
 
