@@ -47,7 +47,8 @@ std::vector<std::string> PictureNames(HMODULE module) {
   return names;
 }
 
-TBitmap Decode(IWICImagingFactory& factory, HMODULE module, const std::string& name) {
+TBitmap Decode(IWICImagingFactory& factory, IClassFactory& pngDecoders, HMODULE module,
+               const std::string& name) {
   HRSRC resource = FindResourceA(module, name.c_str(), "PNG");
   if (!resource) throw Exception("The program has no picture " + name);
   const DWORD size = SizeofResource(module, resource);
@@ -57,10 +58,10 @@ TBitmap Decode(IWICImagingFactory& factory, HMODULE module, const std::string& n
   Check(factory.CreateStream(&stream), name, "Creating a stream");
   const TComPtr<IWICStream> streamOwner(stream);
   Check(stream->InitializeFromMemory(bytes, size), name, "Reading the resource");
-  // The format is known, so no other decoder is asked whether the picture is its kind.
   IWICBitmapDecoder* decoder = nullptr;
-  Check(factory.CreateDecoder(GUID_ContainerFormatPng, nullptr, &decoder), name,
-        "Creating a PNG decoder");
+  Check(pngDecoders.CreateInstance(nullptr, IID_IWICBitmapDecoder,
+                                   reinterpret_cast<void**>(&decoder)),
+        name, "Creating a PNG decoder");
   const TComPtr<IWICBitmapDecoder> decoderOwner(decoder);
   Check(decoder->Initialize(stream, WICDecodeMetadataCacheOnDemand), name, "Reading the PNG");
   IWICBitmapFrameDecode* frame = nullptr;
@@ -106,8 +107,16 @@ void TArtwork::DecodeAll() {
                            IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)),
           "artwork", "Creating the imaging factory");
     const TComPtr<IWICImagingFactory> factoryOwner(factory);
+    // The decoders come from the PNG decoder's class object, looked up once: the factory's
+    // CreateDecoder would go through every registered decoder for every picture, at a cost under
+    // Wine of a few milliseconds each.
+    IClassFactory* pngDecoders = nullptr;
+    Check(CoGetClassObject(CLSID_WICPngDecoder, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                           reinterpret_cast<void**>(&pngDecoders)),
+          "artwork", "Finding the PNG decoder");
+    const TComPtr<IClassFactory> pngDecodersOwner(pngDecoders);
     for (const std::string& name : PictureNames(Module))
-      Pictures.emplace(name, Decode(*factory, Module, name));
+      Pictures.emplace(name, Decode(*factory, *pngDecoders, Module, name));
   } catch (...) {
     Failure = std::current_exception();
   }
