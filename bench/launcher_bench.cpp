@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../tests/SkinPerPixel.h"
+#include "ui/Artwork.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -42,7 +43,7 @@ double MedianMilliseconds(int runs, Make make) {
 }
 
 int Region(int runs) {
-  const TBitmap picture("BACKGROUND");
+  const TBitmap picture = TArtwork().Take("BACKGROUND");
   const double ours = MedianMilliseconds(runs, [&] { return SkinRegion(picture); });
   const double plain =
       MedianMilliseconds(runs, [&] { return SkinRegionPerPixel(picture.Handle()); });

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -22,8 +23,10 @@
 
 #include "SkinPerPixel.h"
 #include "TestFiles.h"
+#include "engine/md5.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "ui/Artwork.h"
 #include "ui/Deployment.h"
 #include "ui/Frm2.h"
 #include "ui/ImgBtn.h"
@@ -160,9 +163,46 @@ COLORREF FirstPixel(const TBitmap& picture) {
   return RGB(rows[2], rows[1], rows[0]);
 }
 
+// The MD5 of a picture's pixel data as a BMP file holds it: rows bottom-up, 24-bit, each padded
+// to 4 bytes.
+std::string BmpPixelDigest(const TBitmap& picture) {
+  int32_t stride = 0;
+  const std::vector<uint8_t> rows = BitmapRows(picture, stride);  // top row first
+  TMD5Context md5;
+  for (size_t end = rows.size(); end > 0; end -= static_cast<size_t>(stride))
+    md5.Update(rows.data() + end - static_cast<size_t>(stride), static_cast<size_t>(stride));
+  return DigestToHex(md5.Final());
+}
+
+// Every picture of the program decodes to exactly the pixels it was drawn with, which
+// scripts/make-artwork drew as BMPs and checksummed in assets/artwork.md5 before storing them as
+// PNG.
+TEST(Artwork, EveryPictureDecodesToThePixelsItWasDrawnWith) {
+  const char* sums = std::getenv("GLINTPOST_ARTWORK_SUMS");
+  ASSERT_NE(sums, nullptr) << "GLINTPOST_ARTWORK_SUMS names assets/artwork.md5";
+  std::istringstream lines(ReadFileBytes(sums));
+  TArtwork artwork;
+  int checked = 0;
+  for (std::string digest, name; lines >> digest >> name; ++checked) {
+    const TBitmap picture = artwork.Take(name.c_str());
+    EXPECT_EQ(BmpPixelDigest(picture), digest) << name;
+  }
+  int stored = 0;
+  EnumResourceNamesA(
+      GetModuleHandleA(nullptr), "PNG",
+      [](HMODULE, LPCSTR, LPSTR, LONG_PTR count) -> BOOL {
+        ++*reinterpret_cast<int*>(count);
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&stored));
+  EXPECT_EQ(checked, stored);
+  EXPECT_GT(checked, 0);
+}
+
 TEST(SkinShape, EqualsThePlainPerPixelOutline) {
+  TArtwork artwork;
   for (const char* name : {"BACKGROUND", "SETTINGS"}) {
-    const TBitmap picture(name);
+    const TBitmap picture = artwork.Take(name);
     ASSERT_FALSE(picture.Empty()) << name;
     HRGN fast = SkinRegion(picture), plain = SkinRegionPerPixel(picture.Handle());
     EXPECT_TRUE(EqualRgn(fast, plain)) << name;
@@ -192,7 +232,8 @@ TEST(SkinShape, EqualsThePlainPerPixelOutline) {
 // A wider window's picture: the first and last quarters as they were, the middle between them,
 // and half of the extra width on each side of it made of the column next to it.
 TEST(SkinShape, AWidenedPictureKeepsItsEdgesAndItsMiddle) {
-  const TBitmap picture("SETTINGS");
+  TArtwork artwork;
+  const TBitmap picture = artwork.Take("SETTINGS");
   const TBitmap wide = WidenedPicture(picture, 251);
   ASSERT_EQ(wide.Size().cx, 251);
   ASSERT_EQ(wide.Size().cy, 300);
@@ -420,7 +461,8 @@ TEST_F(SettingsTest, LoadsSelectionsFromTheOptionFileAndApplyWritesThemBack) {
   };
   for (const auto& c : cases) {
     WriteOptions(c.Options);
-    TForm1 settings(Main);
+    TArtwork artwork;
+    TForm1 settings(Main, artwork);
     EXPECT_EQ(settings.ComboBox1.ItemIndex(), c.Resolution) << c.Options;
     EXPECT_EQ(settings.ComboBox2.ItemIndex(), c.Colour) << c.Options;
     EXPECT_EQ(settings.ComboBox3.ItemIndex(), c.Rate) << c.Options;
@@ -441,7 +483,8 @@ TEST_F(SettingsTest, LoadsSelectionsFromTheOptionFileAndApplyWritesThemBack) {
 
 TEST_F(SettingsTest, ABadTruthValueStopsLoadingWithItsMessage) {
   WriteOptions("[Video]\nIsKeepMinFrameRate=yes\nStartupFullScreen=1\n[Game]\nPartyLooting=2\n");
-  TForm1 settings(Main);
+  TArtwork artwork;
+  TForm1 settings(Main, artwork);
   EXPECT_EQ(Errors, "'yes' is not a valid boolean value");
   EXPECT_FALSE(settings.CheckBox2.Checked());
   EXPECT_EQ(settings.ComboBox4.ItemIndex(), -1);
@@ -449,7 +492,8 @@ TEST_F(SettingsTest, ABadTruthValueStopsLoadingWithItsMessage) {
 }
 
 TEST_F(SettingsTest, WithoutAnOptionFileApplyWritesNothingAndCancelNeverWrites) {
-  TForm1 settings(Main);
+  TArtwork artwork;
+  TForm1 settings(Main, artwork);
   EXPECT_TRUE(settings.CheckBox1.Checked());
   EXPECT_EQ(settings.ComboBox4.ItemIndex(), 0);
   Main.SetEnabled(false);
@@ -466,7 +510,8 @@ TEST_F(SettingsTest, WithoutAnOptionFileApplyWritesNothingAndCancelNeverWrites) 
 }
 
 TEST_F(SettingsTest, TabMovesThroughTheListsAndBoxesInTheLayoutsOrder) {
-  TForm1 settings(Main);
+  TArtwork artwork;
+  TForm1 settings(Main, artwork);
   settings.Show();
   const std::vector<const TControl*> order{
       &settings.ComboBox1, &settings.ComboBox2, &settings.ComboBox3, &settings.CheckBox1,
@@ -521,7 +566,8 @@ std::vector<std::pair<std::string, const TControl*>> ShownControls(const TForm1&
 // Whatever "MS Sans Serif" comes out as: Wine's default font here; in settings_fonts also a font
 // half as wide again (GLINTPOST_SETTINGS_FONT names it) and the layout's own.
 TEST_F(SettingsTest, EveryCaptionFitsAndNoLabelOrCheckBoxOverlapsAnotherControl) {
-  TForm1 settings(Main);
+  TArtwork artwork;
+  TForm1 settings(Main, artwork);
   if (const char* face = std::getenv("GLINTPOST_SETTINGS_FONT")) {
     // The prefix's configuration took: the window's font measures as that font.
     HFONT configured =
@@ -575,7 +621,8 @@ TEST_F(SettingsTest, EveryCaptionFitsAndNoLabelOrCheckBoxOverlapsAnotherControl)
 // where the layout puts it and as wide (a label as wide as its caption), and so are the window and
 // its picture.
 TEST_F(SettingsTest, AtTheLayoutsFontEveryControlIsWhereTheLayoutPutsIt) {
-  TForm1 settings(Main);
+  TArtwork artwork;
+  TForm1 settings(Main, artwork);
   // Left, top and width; 0 for a label, which is as wide as its caption.
   const std::map<std::string, std::array<int, 3>> layout{
       {"Label1", {35, 111, 0}},         {"Label2", {28, 135, 0}},
@@ -602,9 +649,10 @@ TEST_F(SettingsTest, AtTheLayoutsFontEveryControlIsWhereTheLayoutPutsIt) {
 TEST(Labels, AllButTheStatusLineAreAsLargeAsTheirCaptions) {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
   {
-    TFMain window;
+    TArtwork artwork;
+    TFMain window(artwork);
     window.Timer1.SetEnabled(false);  // no start-up run here
-    TForm1 settings(window);
+    TForm1 settings(window, artwork);
     const std::vector<std::pair<TLabel*, HFONT>> labels{
         {&window.Label1, window.Font()},         {&window.Label2, window.Font()},
         {&settings.Label1, settings.Font()},     {&settings.Label2, settings.Font()},
@@ -684,7 +732,8 @@ std::wstring NewsPage(const std::string& name) {
 struct NewsViewTest : testing::Test {
   void SetUp() override {
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
-    window = std::make_unique<TFMain>();
+    TArtwork artwork;
+    window = std::make_unique<TFMain>(artwork);
     window->Timer1.SetEnabled(false);  // no start-up run here
     view().OpenInBrowser = [this](const std::string& url) { opened.push_back(url); };
     view().Navigate(NewsUrl);  // no server answers; the view takes the news page's server
@@ -802,7 +851,8 @@ TEST_F(NewsViewTest, TheControlAsksBeforeItLeavesTheNewsServer) {
 
 TEST(MainWindow, ACompletedNavigationRevealsTheNewsPanelAndItsFrame) {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
-  TFMain window;
+  TArtwork artwork;
+  TFMain window(artwork);
   window.Timer1.SetEnabled(false);  // no start-up run here
   EXPECT_EQ(window.InstalledRevision, -1);
   EXPECT_EQ(window.Label3.Caption(), "Loading...");
@@ -846,7 +896,8 @@ TEST(MainWindow, TheTickDuringAnErrorBoxOfItsCreationStillLoadsTheNews) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
   });
   {
-    TFMain window;
+    TArtwork artwork;
+    TFMain window(artwork);
     player.join();
     EXPECT_TRUE(boxShown);
     EXPECT_EQ(window.InstalledRevision, 0);

@@ -30,10 +30,9 @@
 #include <type_traits>
 #include <vector>
 
-namespace {
+#include "ui/Artwork.h"
 
-constexpr UINT WM_GAUGE_POSITION = WM_APP + 0x100;
-constexpr UINT WM_GAUGE_MAX = WM_APP + 0x101;
+namespace {
 
 HWND MainWindow() { return FindWindowA("TFMain", nullptr); }
 
@@ -222,9 +221,13 @@ Picture LauncherPicture(const char* name) {
   if (!process || !QueryFullProcessImageNameA(process.get(), 0, path, &length)) return {};
   const OwnedModule program(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!program) return {};
-  const OwnedBitmap bits(static_cast<HBITMAP>(
-      LoadImageA(program.get(), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-  return bits ? PictureOf(bits.get()) : Picture{};
+  try {
+    TArtwork artwork(program.get());
+    return PictureOf(artwork.Take(name).Handle());
+  } catch (const std::exception& error) {
+    std::printf("%s\n", error.what());
+    return {};
+  }
 }
 
 // The settings window's picture as a window width pixels wide shows it: a window widened for a

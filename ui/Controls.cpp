@@ -3,6 +3,8 @@
 #include <uxtheme.h>
 #include <windowsx.h>
 
+#include <utility>
+
 #include "platform/system_library.h"
 #include "ui/Forms.h"
 
@@ -46,10 +48,6 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 }  // namespace
 
-TBitmap::TBitmap(const char* resourceName)
-    : Bits(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), resourceName, IMAGE_BITMAP, 0,
-                                           0, LR_CREATEDIBSECTION))) {}
-
 TBitmap::TBitmap(const TBitmap& other)
     : Bits(other.Bits ? static_cast<HBITMAP>(
                             CopyImage(other.Bits, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))
@@ -60,6 +58,11 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
     TBitmap copy(other);
     std::swap(Bits, copy.Bits);
   }
+  return *this;
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  std::swap(Bits, other.Bits);
   return *this;
 }
 
@@ -149,8 +152,8 @@ TImage::TImage(TForm& owner, int left, int top, int width, int height, bool visi
   CreateHandle(ControlClass("TImage"), visible ? WS_VISIBLE : 0);
 }
 
-void TImage::SetPicture(const TBitmap& picture) {
-  Shown = picture;
+void TImage::SetPicture(TBitmap picture) {
+  Shown = std::move(picture);
   InvalidateRect(Wnd, nullptr, FALSE);
 }
 

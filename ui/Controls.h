@@ -14,7 +14,6 @@ class TForm;
 class TBitmap {
  public:
   TBitmap() = default;
-  explicit TBitmap(const char* resourceName);
   // Takes ownership of a bitmap made elsewhere.
   static TBitmap Adopt(HBITMAP bits) {
     TBitmap picture;
@@ -22,7 +21,9 @@ class TBitmap {
     return picture;
   }
   TBitmap(const TBitmap& other);
+  TBitmap(TBitmap&& other) noexcept : Bits(other.Bits) { other.Bits = nullptr; }
   TBitmap& operator=(const TBitmap& other);
+  TBitmap& operator=(TBitmap&& other) noexcept;
   ~TBitmap();
 
   HBITMAP Handle() const { return Bits; }
@@ -78,7 +79,7 @@ class TImage : public TControl {
  public:
   TImage(TForm& owner, int left, int top, int width, int height, bool visible);
   const TBitmap& Picture() const { return Shown; }
-  void SetPicture(const TBitmap& picture);
+  void SetPicture(TBitmap picture);
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:

@@ -60,7 +60,7 @@ constexpr int32_t kRefreshRates[] = {60, 75, 85, 100};
 
 std::string OptionFilePath() { return platform::CurrentFolder() + "\\system\\option.ini"; }
 
-TForm1::TForm1(TForm& mainWindow)
+TForm1::TForm1(TForm& mainWindow, TArtwork& artwork)
     : TSkinForm("TForm1", "Form1", 220, 300),
       ComboBox1(*this, 100, 108, 93, 21,
                 {"640x480", "800x600", "1024x768", "1280x960", "1280x1024"}, Font()),
@@ -86,7 +86,7 @@ TForm1::TForm1(TForm& mainWindow)
       Label6(*this, 67, 42, "Updater settings ", kLabelText, BoldFont()),
       MainWindow(mainWindow) {
   SetTabOrder({&ComboBox1, &ComboBox2, &ComboBox3, &CheckBox1, &CheckBox2, &ComboBox4, &CheckBox3});
-  Image1.SetPicture(TBitmap("SETTINGS"));
+  Image1.SetPicture(artwork.Take("SETTINGS"));
   FitCaptions();
   Guarded([this] { FormCreate(this); });
   Application.SetDialog(Handle());

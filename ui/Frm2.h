@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "ui/Artwork.h"
 #include "ui/Skin.h"
 
 // The game settings window: a few options of the game client's own option file, loaded once at
 // program start and written back by Apply.
 class TForm1 : public TSkinForm {
  public:
-  // Created hidden; the main window is the one it disables while shown.
-  explicit TForm1(TForm& mainWindow);
+  // Created hidden, its picture taken from artwork; the main window is the one it disables while
+  // shown.
+  TForm1(TForm& mainWindow, TArtwork& artwork);
 
   void LoadGameOptions();
   void SaveGameOptions();

@@ -23,11 +23,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   const size_t length = std::strlen(kMergeHostsSwitch);
   if (std::strncmp(commandLine, kMergeHostsSwitch, length) == 0 && commandLine[length] == ' ')
     return MergeHostsCommand(commandLine + length + 1);
+  // The pictures decode on a second core while the windows are made.
+  TArtwork artwork;
   Application.Initialize();
   Application.SetTitle("Glintpost");
-  auto mainWindow = std::make_unique<TFMain>();
+  auto mainWindow = std::make_unique<TFMain>(artwork);
   FMain = mainWindow.get();
-  auto settings = std::make_unique<TForm1>(*mainWindow);
+  auto settings = std::make_unique<TForm1>(*mainWindow, artwork);
   Form1 = settings.get();
   Application.Run();
   // A run still in progress ends with the process: nothing waits for it, and nothing it uses is

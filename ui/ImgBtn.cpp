@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <utility>
+
 #include "ui/Forms.h"
 
 TImgBtn::TImgBtn(TForm& owner, int left, int top, int width, int height)
@@ -10,9 +12,9 @@ TImgBtn::TImgBtn(TForm& owner, int left, int top, int width, int height)
   SetClassLongPtrA(Wnd, GCL_STYLE, GetClassLongPtrA(Wnd, GCL_STYLE) | CS_DBLCLKS);
 }
 
-void TImgBtn::SetPic(const TBitmap& picture) {
+void TImgBtn::SetPic(TBitmap picture) {
   PicRest = picture;
-  SetPicture(picture);
+  SetPicture(std::move(picture));
 }
 
 void TImgBtn::MouseEnter() {

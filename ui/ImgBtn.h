@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "ui/Controls.h"
 
@@ -29,9 +30,9 @@ class TImgBtn : public TImage {
   const TBitmap& PicDown() const { return PicPressed; }
   const TBitmap& PicUp() const { return PicHover; }
   // Writing Pic shows it at once; the other two take effect at the next event that shows them.
-  void SetPic(const TBitmap& picture);
-  void SetPicDown(const TBitmap& picture) { PicPressed = picture; }
-  void SetPicUp(const TBitmap& picture) { PicHover = picture; }
+  void SetPic(TBitmap picture);
+  void SetPicDown(TBitmap picture) { PicPressed = std::move(picture); }
+  void SetPicUp(TBitmap picture) { PicHover = std::move(picture); }
 
   bool Hovered = false;
   bool Pressed = false;

@@ -12,14 +12,14 @@
 TFMain* FMain = nullptr;
 
 namespace {
-void LoadButton(TImgBtn& button, const std::string& name) {
-  button.SetPic(TBitmap((name + "_REST").c_str()));
-  button.SetPicUp(TBitmap((name + "_HOVER").c_str()));
-  button.SetPicDown(TBitmap((name + "_DOWN").c_str()));
+void LoadButton(TArtwork& artwork, TImgBtn& button, const std::string& name) {
+  button.SetPic(artwork.Take((name + "_REST").c_str()));
+  button.SetPicUp(artwork.Take((name + "_HOVER").c_str()));
+  button.SetPicDown(artwork.Take((name + "_DOWN").c_str()));
 }
 }  // namespace
 
-TFMain::TFMain()
+TFMain::TFMain(TArtwork& artwork)
     : TSkinForm("TFMain", "FormMain", 800, 599),
       Image1(*this, 0, 0, 800, 599, false),
       Gauge1(*this, 127, 531, 430, 5, RGB(62, 91, 150)),
@@ -37,14 +37,14 @@ TFMain::TFMain()
       Panel1(*this, 12, 42, 774, 439, false),
       WebBrowser1(*this, Panel1, -2, -2, 778, 443),
       Timer1(*this, 1000, [this](TObject* sender) { Timer1Timer(sender); }) {
-  Image1.SetPicture(TBitmap("BACKGROUND"));
-  Image2.SetPicture(TBitmap("FRAME_LEFT"));
-  Image3.SetPicture(TBitmap("FRAME_TOP"));
-  Image4.SetPicture(TBitmap("FRAME_RIGHT"));
-  LoadButton(ImgBtn1, "START");
-  LoadButton(ImgBtn2, "FULLCHECK");
-  LoadButton(ImgBtn3, "CANCEL");
-  LoadButton(ImgBtn4, "CLOSE");
+  Image1.SetPicture(artwork.Take("BACKGROUND"));
+  Image2.SetPicture(artwork.Take("FRAME_LEFT"));
+  Image3.SetPicture(artwork.Take("FRAME_TOP"));
+  Image4.SetPicture(artwork.Take("FRAME_RIGHT"));
+  LoadButton(artwork, ImgBtn1, "START");
+  LoadButton(artwork, ImgBtn2, "FULLCHECK");
+  LoadButton(artwork, ImgBtn3, "CANCEL");
+  LoadButton(artwork, ImgBtn4, "CLOSE");
   ImgBtn1.OnClick = [this](TObject* sender) { ImgBtn1Click(sender); };
   ImgBtn2.OnClick = [this](TObject* sender) { ImgBtn2Click(sender); };
   ImgBtn3.OnClick = [this](TObject* sender) { ImgBtn3Click(sender); };
@@ -52,16 +52,17 @@ TFMain::TFMain()
   WebBrowser1.OnNavigateComplete2 = [this](TObject* sender) {
     WebBrowser1NavigateComplete2(sender);
   };
-  Guarded([this] { FormCreate(this); });
+  ApplySkinShape(Image1.Picture());
   CentreOnScreen();
   Show();
   RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // What the first picture does not show comes after it.
+  Guarded([this] { FormCreate(this); });
   WebBrowser1.Embed();
 }
 
 void TFMain::FormCreate(TObject*) {
   Application.SetTitle(ServerName);
-  ApplySkinShape(Image1.Picture());
   InstalledRevision = ReadRevision(ServerName);
   CreateDesktopShortcut(ShortcutName, "Play Dunmarrow");
 }

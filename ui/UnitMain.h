@@ -5,6 +5,7 @@
 
 #include "engine/UpdateWindow.h"
 #include "platform/handover.h"
+#include "ui/Artwork.h"
 #include "ui/ImgBtn.h"
 #include "ui/Skin.h"
 #include "ui/WebBrowser.h"
@@ -13,7 +14,8 @@
 // runs the start-up update a second after it comes up and keeps the installed revision.
 class TFMain : public TSkinForm, public IUpdateWindow {
  public:
-  TFMain();
+  // Shows itself, with the pictures taken from artwork.
+  explicit TFMain(TArtwork& artwork);
 
   // The update run's hand-overs (on this thread, while the worker waits).
   void SetStatus(const std::string& text) override;

@@ -1,0 +1,133 @@
+#include "ui/Artwork.h"
+
+#include <wincodec.h>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "util/Exceptions.h"
+
+namespace {
+
+struct TRelease {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename Interface>
+using TComPtr = std::unique_ptr<Interface, TRelease>;
+
+void Check(HRESULT result, const std::string& name, const char* step) {
+  if (SUCCEEDED(result)) return;
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  throw Exception("Cannot decode the picture " + name + ": " + step + " failed (" + code + ")");
+}
+
+// This thread in the multithreaded apartment, for as long as the object lives.
+class TComThread {
+ public:
+  TComThread() {
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    Check(result, "artwork", "Starting COM");
+  }
+  ~TComThread() { CoUninitialize(); }
+  TComThread(const TComThread&) = delete;
+  TComThread& operator=(const TComThread&) = delete;
+};
+
+BOOL CALLBACK AddPictureName(HMODULE, LPCSTR, LPSTR name, LONG_PTR names) {
+  if (!IS_INTRESOURCE(name)) reinterpret_cast<std::vector<std::string>*>(names)->push_back(name);
+  return TRUE;
+}
+
+std::vector<std::string> PictureNames(HMODULE module) {
+  std::vector<std::string> names;
+  EnumResourceNamesA(module, "PNG", AddPictureName, reinterpret_cast<LONG_PTR>(&names));
+  return names;
+}
+
+TBitmap Decode(IWICImagingFactory& factory, IClassFactory& pngDecoders, HMODULE module,
+               const std::string& name) {
+  HRSRC resource = FindResourceA(module, name.c_str(), "PNG");
+  if (!resource) throw Exception("The program has no picture " + name);
+  const DWORD size = SizeofResource(module, resource);
+  auto* bytes = static_cast<BYTE*>(LockResource(LoadResource(module, resource)));
+
+  IWICStream* stream = nullptr;
+  Check(factory.CreateStream(&stream), name, "Creating a stream");
+  const TComPtr<IWICStream> streamOwner(stream);
+  Check(stream->InitializeFromMemory(bytes, size), name, "Reading the resource");
+  IWICBitmapDecoder* decoder = nullptr;
+  Check(pngDecoders.CreateInstance(nullptr, IID_IWICBitmapDecoder,
+                                   reinterpret_cast<void**>(&decoder)),
+        name, "Creating a PNG decoder");
+  const TComPtr<IWICBitmapDecoder> decoderOwner(decoder);
+  Check(decoder->Initialize(stream, WICDecodeMetadataCacheOnDemand), name, "Reading the PNG");
+  IWICBitmapFrameDecode* frame = nullptr;
+  Check(decoder->GetFrame(0, &frame), name, "Reading the frame");
+  const TComPtr<IWICBitmapFrameDecode> frameOwner(frame);
+  WICPixelFormatGUID format;
+  Check(frame->GetPixelFormat(&format), name, "Reading the pixel format");
+  if (format != GUID_WICPixelFormat24bppBGR)
+    throw Exception("The picture " + name + " is not of 24-bit colour");
+  UINT width = 0, height = 0;
+  Check(frame->GetSize(&width, &height), name, "Reading the size");
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = static_cast<LONG>(width);
+  info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top row first, as WIC gives them
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* pixels = nullptr;
+  TBitmap picture =
+      TBitmap::Adopt(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+  if (picture.Empty()) throw Exception("No memory for the picture " + name);
+  const UINT stride = (width * 3 + 3) & ~3u;
+  Check(frame->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(pixels)), name,
+        "Decoding the pixels");
+  return picture;
+}
+
+}  // namespace
+
+TArtwork::TArtwork(HMODULE module) : Module(module), Decoding([this] { DecodeAll(); }) {}
+
+TArtwork::~TArtwork() {
+  if (Decoding.joinable()) Decoding.join();
+}
+
+void TArtwork::DecodeAll() {
+  try {
+    const TComThread com;
+    IWICImagingFactory* factory = nullptr;
+    Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                           IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)),
+          "artwork", "Creating the imaging factory");
+    const TComPtr<IWICImagingFactory> factoryOwner(factory);
+    // The decoders come from the PNG decoder's class object, looked up once: the factory's
+    // CreateDecoder would go through every registered decoder for every picture, at a cost under
+    // Wine of a few milliseconds each.
+    IClassFactory* pngDecoders = nullptr;
+    Check(CoGetClassObject(CLSID_WICPngDecoder, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                           reinterpret_cast<void**>(&pngDecoders)),
+          "artwork", "Finding the PNG decoder");
+    const TComPtr<IClassFactory> pngDecodersOwner(pngDecoders);
+    for (const std::string& name : PictureNames(Module))
+      Pictures.emplace(name, Decode(*factory, *pngDecoders, Module, name));
+  } catch (...) {
+    Failure = std::current_exception();
+  }
+}
+
+TBitmap TArtwork::Take(const char* name) {
+  if (Decoding.joinable()) Decoding.join();
+  if (Failure) std::rethrow_exception(Failure);
+  const auto picture = Pictures.find(name);
+  if (picture == Pictures.end()) throw Exception(std::string("The program has no picture ") + name);
+  TBitmap taken = std::move(picture->second);
+  Pictures.erase(picture);
+  return taken;
+}
