@@ -1,6 +1,7 @@
 #include "platform/file_mapping.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -11,6 +12,8 @@ namespace platform {
 
 namespace {
 constexpr size_t kFaultInAheadFrom = size_t{1} << 20;
+// Files up to this size are read into a buffer of the thread's own rather than mapped.
+constexpr size_t kReadUpTo = 256 * 1024;
 
 // Reads one byte of every page so that the system maps them all in.
 void FaultIn(const MappedFile::View& view) {
@@ -25,6 +28,13 @@ bool VisitMappedFile(const std::string& path, size_t viewBytes, const ViewVisito
   const MappedFile file(path);
   if (!file.IsOpen()) return false;
   const uint64_t size = file.Size();
+  if (size <= std::min(kReadUpTo, viewBytes)) {
+    thread_local const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReadUpTo]);
+    const int64_t got = file.ReadStart(buffer.get(), static_cast<size_t>(size));
+    if (got != static_cast<int64_t>(size)) return false;
+    visit(buffer.get(), static_cast<size_t>(size));
+    return true;
+  }
   auto viewAt = [&](uint64_t offset) {
     return file.Map(offset, static_cast<size_t>(std::min<uint64_t>(viewBytes, size - offset)));
   };

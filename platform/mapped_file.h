@@ -7,7 +7,7 @@
 namespace platform {
 
 // A file opened for reading, others free to read and write it, with the sequential hint, and
-// mapped read-only. An empty file or a folder cannot be mapped.
+// mapped read-only when a view is first asked for. An empty file or a folder cannot be mapped.
 class MappedFile {
  public:
   // A read-only view of part of the file; Data is null when it could not be mapped.
@@ -28,14 +28,20 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
   ~MappedFile();
 
-  bool IsOpen() const { return Mapping != 0; }
+  // Whether it can be mapped: a file that is not empty.
+  bool IsOpen() const { return Mappable; }
   uint64_t Size() const { return Bytes; }
   // offset is a multiple of 64 KiB.
   View Map(uint64_t offset, size_t size) const;
+  // Up to count bytes from the start of the file, read rather than mapped: for a small file a
+  // mapping costs more than the copy (under Wine each mapping call is a trip to its server). How
+  // many were read; -1 when the read failed.
+  int64_t ReadStart(void* buffer, size_t count) const;
 
  private:
-  std::intptr_t File = -1;    // a descriptor or a HANDLE
-  std::intptr_t Mapping = 0;  // the HANDLE of the mapping object; natively 1 once mappable
+  std::intptr_t File = -1;            // a descriptor or a HANDLE
+  mutable std::intptr_t Mapping = 0;  // the HANDLE of the mapping object, once made (Windows)
+  bool Mappable = false;
   uint64_t Bytes = 0;
 };
 

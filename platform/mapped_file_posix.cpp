@@ -16,7 +16,7 @@ MappedFile::MappedFile(const std::string& path) {
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return;
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   Bytes = static_cast<uint64_t>(info.st_size);
-  Mapping = 1;  // views are mapped from the descriptor itself
+  Mappable = true;  // views are mapped from the descriptor itself
 }
 
 MappedFile::~MappedFile() {
@@ -29,6 +29,10 @@ MappedFile::View MappedFile::Map(uint64_t offset, size_t size) const {
   if (data == MAP_FAILED) return View();
   madvise(data, size, MADV_SEQUENTIAL);
   return View(static_cast<const uint8_t*>(data), size);
+}
+
+int64_t MappedFile::ReadStart(void* buffer, size_t count) const {
+  return pread(static_cast<int>(File), buffer, count, 0);
 }
 
 MappedFile::View::~View() {
