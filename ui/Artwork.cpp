@@ -74,13 +74,8 @@ TBitmap Decode(IWICImagingFactory& factory, IClassFactory& pngDecoders, HMODULE 
   UINT width = 0, height = 0;
   Check(frame->GetSize(&width, &height), name, "Reading the size");
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = static_cast<LONG>(width);
-  info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top row first, as WIC gives them
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  // Top row first, as WIC gives them.
+  const BITMAPINFO info = Rgb24Info(static_cast<LONG>(width), -static_cast<LONG>(height));
   void* pixels = nullptr;
   TBitmap picture =
       TBitmap::Adopt(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));

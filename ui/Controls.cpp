@@ -48,6 +48,17 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 }  // namespace
 
+BITMAPINFO Rgb24Info(LONG width, LONG height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 TBitmap::TBitmap(const TBitmap& other)
     : Bits(other.Bits ? static_cast<HBITMAP>(
                             CopyImage(other.Bits, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))

@@ -10,6 +10,9 @@
 
 class TForm;
 
+// The header of 24-bit pixels in rows padded to 4 bytes; a negative height puts the top row first.
+BITMAPINFO Rgb24Info(LONG width, LONG height);
+
 // A bitmap that is owned: copying copies the picture.
 class TBitmap {
  public:

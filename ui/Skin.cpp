@@ -6,13 +6,7 @@ std::vector<uint8_t> BitmapRows(const TBitmap& picture, int32_t& stride) {
   const SIZE size = picture.Size();
   stride = (size.cx * 3 + 3) & ~3;
   std::vector<uint8_t> rows(static_cast<size_t>(stride) * static_cast<size_t>(size.cy));
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size.cx;
-  info.bmiHeader.biHeight = -size.cy;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = Rgb24Info(size.cx, -size.cy);  // top row first
   HDC screen = GetDC(nullptr);
   GetDIBits(screen, picture.Handle(), 0, static_cast<UINT>(size.cy), rows.data(), &info,
             DIB_RGB_COLORS);
@@ -47,13 +41,7 @@ TBitmap WidenedPicture(const TBitmap& picture, int width) {
   const SIZE size = picture.Size();
   const int extra = width - size.cx, first = extra / 2, quarter = size.cx / 4,
             back = size.cx - quarter;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = size.cy;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = Rgb24Info(width, size.cy);
   void* bits = nullptr;
   TBitmap wide =
       TBitmap::Adopt(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
