@@ -52,17 +52,16 @@ TFMain::TFMain(TArtwork& artwork)
   WebBrowser1.OnNavigateComplete2 = [this](TObject* sender) {
     WebBrowser1NavigateComplete2(sender);
   };
-  ApplySkinShape(Image1.Picture());
+  Guarded([this] { FormCreate(this); });
   CentreOnScreen();
   Show();
   RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  // What the first picture does not show comes after it.
-  Guarded([this] { FormCreate(this); });
   WebBrowser1.Embed();
 }
 
 void TFMain::FormCreate(TObject*) {
   Application.SetTitle(ServerName);
+  ApplySkinShape(Image1.Picture());
   InstalledRevision = ReadRevision(ServerName);
   CreateDesktopShortcut(ShortcutName, "Play Dunmarrow");
 }

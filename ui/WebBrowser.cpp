@@ -254,12 +254,12 @@ TWebBrowser::TWebBrowser(TForm& owner, const TControl& parent, int left, int top
     : TControl(owner, left, top, width, height, parent.Handle()) {
   CreateHandle(ControlClass("TWebBrowser"), WS_VISIBLE | WS_CLIPCHILDREN);
   OpenInBrowser = OpenInDefaultBrowser;
+  AskForStandardsMode();
   Host = new Site(Wnd, *this);
 }
 
 void TWebBrowser::Embed() {
   if (Object) return;
-  AskForStandardsMode();
   if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                               reinterpret_cast<void**>(&Object))))
     return;  // no browser here: the news area keeps showing the background
