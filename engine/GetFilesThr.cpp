@@ -28,10 +28,10 @@ namespace {
 constexpr uint32_t kChunk = 1024;
 constexpr uint32_t kWriteBlock = 65536;
 // The install pass keeps requests open ahead of the entry it works on while they are fewer than
-// this, the current one included (as many connections as a browser makes to one server)...
+// this, the current one included (as many connections as a browser makes to one server), and
+// their packages, as listed, add up to no more than kReadAheadBytes (or one larger package is
+// alone there): what the readers hold for the pass stays within that budget.
 constexpr size_t kMostRequestsAhead = 6;
-// ...and their packages, as listed, add up to no more than kReadAheadBytes (or one larger package
-// is alone there): what the readers hold for the pass stays within that budget.
 
 // Creates the folder that the file at path lies in, with its parents, when it is missing. The
 // outcome is not tested: a folder that cannot be made shows when the file is written.

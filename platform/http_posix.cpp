@@ -11,6 +11,11 @@
 
 namespace platform {
 
+namespace {
+// What received bytes may keep of their room between reads: a few of libcurl's pieces.
+constexpr size_t kKeptRoom = 256 * 1024;
+}  // namespace
+
 // libcurl pushes the body through a callback; Read pulls it, so the transfer is driven through
 // the multi interface only as far as the next Read needs.
 struct HttpGet::State {
@@ -126,9 +131,12 @@ uint32_t HttpGet::Read(void* buffer, uint32_t count) {
   uint32_t done = 0;
   while (done < count) {
     if (s.Taken == s.Pending.size()) {
-      // Let the room go: one pump can bring all that the socket holds, megabytes on a fast line,
-      // and a read that then waits on a silent server would keep it.
-      std::string().swap(s.Pending);
+      // One pump can bring all that the socket holds, megabytes on a fast line, and a read that
+      // then waits on a silent server would keep the room: let a large one go, keep a small one.
+      if (s.Pending.capacity() > kKeptRoom)
+        std::string().swap(s.Pending);
+      else
+        s.Pending.clear();
       s.Taken = 0;
       if (s.Done) break;
       s.Pump();

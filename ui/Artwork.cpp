@@ -80,7 +80,7 @@ TBitmap Decode(IWICImagingFactory& factory, IClassFactory& pngDecoders, HMODULE 
   TBitmap picture =
       TBitmap::Adopt(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
   if (picture.Empty()) throw Exception("No memory for the picture " + name);
-  const UINT stride = (width * 3 + 3) & ~3u;
+  const auto stride = static_cast<UINT>(Rgb24Stride(static_cast<LONG>(width)));
   Check(frame->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(pixels)), name,
         "Decoding the pixels");
   return picture;

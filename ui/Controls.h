@@ -12,6 +12,8 @@ class TForm;
 
 // The header of 24-bit pixels in rows padded to 4 bytes; a negative height puts the top row first.
 BITMAPINFO Rgb24Info(LONG width, LONG height);
+// The bytes of one such row.
+inline LONG Rgb24Stride(LONG width) { return (width * 3 + 3) & ~3; }
 
 // A bitmap that is owned: copying copies the picture.
 class TBitmap {

@@ -4,7 +4,7 @@
 
 std::vector<uint8_t> BitmapRows(const TBitmap& picture, int32_t& stride) {
   const SIZE size = picture.Size();
-  stride = (size.cx * 3 + 3) & ~3;
+  stride = Rgb24Stride(size.cx);
   std::vector<uint8_t> rows(static_cast<size_t>(stride) * static_cast<size_t>(size.cy));
   BITMAPINFO info = Rgb24Info(size.cx, -size.cy);  // top row first
   HDC screen = GetDC(nullptr);
