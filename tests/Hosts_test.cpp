@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,8 +12,8 @@
 #include "engine/GetFilesThr.h"
 #include "engine/HostAddress.h"
 #include "engine/HostsFile.h"
-#include "platform/process.h"
 #include "tests/RecordingWindow.h"
+#include "tests/SavedHostsFiles.h"
 #include "tests/TestFiles.h"
 #include "tests/WindowThread.h"
 #include "util/Exceptions.h"
@@ -23,30 +22,14 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-// The hosts files of the Windows folder (natively one the test run names), saved before each
-// test and put back after it; what an earlier run left beside them is removed first.
+// The hosts files of the Windows folder, saved before each test and put back after it; what an
+// earlier run left beside them is removed first.
 class HostsTest : public testing::Test {
  protected:
   HostsTest() : Worker(Window, WindowThread.HandOver()) {}
   void SetUp() override {
-    std::string windows;
-    // Without it (a run outside ctest) the folder would be made at the filesystem's root.
-    ASSERT_TRUE(platform::WindowsFolder(windows)) << "GLINTPOST_WINDOWS_DIR is not set";
-    Etc = windows + "/system32/drivers/etc/";
-    std::filesystem::create_directories(Etc);
-    for (const char* name : {"hosts", "hosts.msn"}) {
-      if (std::filesystem::exists(Etc + name)) Saved[name] = ReadFileBytes(Etc + name);
-      std::filesystem::remove(Etc + name);
-    }
     std::filesystem::remove_all(Etc + "hosts.gp~");
     Others = FilesIn(Etc);
-  }
-  ~HostsTest() override {
-    if (Etc.empty()) return;
-    for (const char* name : {"hosts", "hosts.msn"}) {
-      std::filesystem::remove(Etc + name);
-      if (Saved.count(name)) WriteFileBytes(Etc + name, Saved[name]);
-    }
   }
 
   static TStringList Entries(std::initializer_list<const char*> lines) {
@@ -63,8 +46,8 @@ class HostsTest : public testing::Test {
     EXPECT_EQ(FilesIn(Etc), expected);
   }
 
-  std::string Etc;
-  std::map<std::string, std::string> Saved;
+  SavedHostsFiles HostsFiles;
+  const std::string Etc = HostsFiles.Etc;
   std::vector<std::string> Others;
   TestWindowThread WindowThread;
   RecordingWindow Window{WindowThread.Id()};

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "engine/ListSignature.h"
-#include "platform/process.h"
 #include "tests/RunFixture.h"
+#include "tests/SavedHostsFiles.h"
 #include "tests/TestKeys.h"
 
 namespace {
@@ -15,17 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 using Events = std::vector<std::string>;
 
+// The hosts file that every run finds: the lists' entry is not in it yet.
+const std::string kHosts = "127.0.0.1 localhost\r\n10.0.0.9 loginhost\r\n";
+
 class SignedRunTest : public RunTest {
  protected:
   SignedRunTest() {
     Worker.ListKey = TestPublicKey("list");
     Install("launcher.exe", "launcher A");
     Install("data/a.dat", "stale");
-    std::string windows;
-    EXPECT_TRUE(platform::WindowsFolder(windows));
-    HostsPath = windows + "\\system32\\drivers\\etc\\hosts";
-    for (char& c : HostsPath)
-      if (c == '\\' && fs::path::preferred_separator == '/') c = '/';
+    WriteFileBytes(HostsFiles.Etc + "hosts", kHosts);
   }
 
   // A list of revision with a changed file, as a package; with everything, also a host entry
@@ -52,7 +51,30 @@ class SignedRunTest : public RunTest {
     return files;
   }
 
-  std::string HostsPath;
+  // The run refused the list and took no step after it: it asked the server for the list and its
+  // signature only, showed no status of a later step (the hosts, the checks, a download), started
+  // no update script, stored no revision and changed neither the installation nor the hosts file.
+  void ExpectRefused(const Events& events, const ServerRequests& requests,
+                     const std::map<std::string, std::string>& installation, int32_t known,
+                     const std::string& what) {
+    EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"})) << what;
+    Events statuses;
+    for (const std::string& e : events) {
+      EXPECT_NE(e.rfind("revision", 0), 0u) << what << ": " << e;
+      // "status " alone is the list step's own, once the list is fetched.
+      if (e.rfind("status ", 0) == 0 && e != "status ") statuses.push_back(e);
+    }
+    EXPECT_EQ(statuses, (Events{"status Downloading updates list", "status Update Failed"}))
+        << what;
+    for (const std::string& request : requests.Since())
+      EXPECT_NE(request.find("/srv/files.lst.bz2"), std::string::npos) << what << ": " << request;
+    EXPECT_EQ(StartedScripts, std::vector<std::string>{}) << what;
+    EXPECT_EQ(Worker.KnownRevision, known) << what;
+    EXPECT_EQ(Installation(), installation) << what;
+    EXPECT_EQ(ReadFileBytes(HostsFiles.Etc + "hosts"), kHosts) << what;
+  }
+
+  SavedHostsFiles HostsFiles;
 };
 
 TEST_F(SignedRunTest, ASignedListRunsAsWithoutAKey) {
@@ -98,25 +120,15 @@ TEST_F(SignedRunTest, ARefusedListChangesNothing) {
       {"minisign's own trusted comment", package,
        TestSignature("list", package, "timestamp:1800000000\tfile:files.lst.bz2\thashed"), -1},
   };
-  const std::string hosts = fs::exists(HostsPath) ? ReadFileBytes(HostsPath) : "";
   const auto before = Installation();
   for (const auto& c : cases) {
     Serve(c.package, c.signature);
     if (c.signature.empty()) fs::remove(Served("files.lst.bz2.minisig"));
     Worker.KnownRevision = c.known;
+    const ServerRequests requests(Dir);
     Worker.Execute();
-    const Events events = Window.Take();
-    ASSERT_GE(events.size(), 2u) << c.what;
-    EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"})) << c.what;
-    for (const std::string& e : events) {
-      EXPECT_NE(e.rfind("revision", 0), 0u) << c.what << ": " << e;
-      EXPECT_EQ(e.find("Hosts"), std::string::npos) << c.what << ": " << e;
-      EXPECT_EQ(e.find("Checking"), std::string::npos) << c.what << ": " << e;
-    }
-    EXPECT_EQ(Installation(), before) << c.what;
-    EXPECT_EQ(Worker.KnownRevision, c.known) << c.what;
+    ExpectRefused(Window.Take(), requests, before, c.known, c.what);
   }
-  EXPECT_EQ(fs::exists(HostsPath) ? ReadFileBytes(HostsPath) : "", hosts);
 }
 
 // A launcher built with a revision floor takes no signed list below it, even where no revision
@@ -134,10 +146,12 @@ TEST_F(SignedRunTest, TheRevisionFloorHoldsWhateverIsStored) {
     const std::string what = "floor " + std::to_string(c.floor) + ", stored " +
                              std::to_string(c.known) + ", list " + std::to_string(c.list);
     Install("data/a.dat", "stale");
+    const auto before = Installation();
     const std::string package = ListPackage(c.list, false);
     Serve(package, TestSignature("list", package, ListTrustedComment(c.list, 1800000000)));
     Worker.MinRevision = c.floor;
     Worker.KnownRevision = c.known;
+    const ServerRequests requests(Dir);
     Worker.Execute();
     const Events events = Window.Take();
     if (c.accepted) {
@@ -146,12 +160,7 @@ TEST_F(SignedRunTest, TheRevisionFloorHoldsWhateverIsStored) {
           << what;
       EXPECT_EQ(ReadFileBytes(Installed("data/a.dat")), "new") << what;
     } else {
-      // Refused at the list: nothing of it is read, so no file is even checked.
-      EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"})) << what;
-      for (const std::string& e : events)
-        EXPECT_EQ(e.find("Checking"), std::string::npos) << what << ": " << e;
-      EXPECT_EQ(ReadFileBytes(Installed("data/a.dat")), "stale") << what;
-      EXPECT_EQ(Worker.KnownRevision, c.known) << what;
+      ExpectRefused(events, requests, before, c.known, what);
     }
     EXPECT_FALSE(fs::exists(Installed("files.lst"))) << what;
   }
