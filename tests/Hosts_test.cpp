@@ -147,6 +147,13 @@ TEST_F(HostsTest, AFailedWriteOrSwapLeavesTheOldFileWhole) {
     const FileSizeLimit limit(before.size() + 8);
     EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);
   }
+  // A folder of the name that holds a file: the new file is written but cannot take its place.
+  const ScratchDir dir;
+  std::filesystem::create_directories(dir / "etc/hosts");
+  WriteFileBytes(dir / "etc/hosts/held", before);
+  EXPECT_THROW(WriteHostsFile(dir / "etc/hosts", "192.0.2.10\tlogin\r\n", [] {}), EInOutError);
+  EXPECT_EQ(FilesIn(dir / "etc"), std::vector<std::string>{"hosts/held"});
+  EXPECT_EQ(ReadFileBytes(dir / "etc/hosts/held"), before);
 #endif
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), before);
   ExpectOnlyTheHostsFileAdded();
