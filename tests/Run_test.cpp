@@ -182,25 +182,32 @@ TEST_F(RunTest, AFailedInstallIsRepairedByTheNextRun) {
 
 #ifndef _WIN32
 TEST_F(RunTest, ADiskThatFillsPartWayEndsTheRunAndLeavesNothingOfIt) {
-  // A file size limit stands in for a disk that fills in the middle of a large package.
-  const std::string big = Publish("data\\big.dat", PseudoRandomBytes(300000, 6));
-  PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" + big +
-              "\r\n[/files_normal]\r\n");
-  Install("data/big.dat", "old");
-  {
-    const FileSizeLimit limit(100000);
-    Worker.Execute();
-  }
-  EXPECT_EQ(LastEvents(Window.Take(), 2), (Events{"status Update Failed", "show"}));
-  EXPECT_EQ(ReadFileBytes(Installed("data/big.dat")), "old");
-  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
-  EXPECT_EQ(Worker.KnownRevision, -1);
+  // A file size limit stands in for a disk that fills in the middle of a large package, or in
+  // the middle of the extracted file of a small package.
+  const std::string repeated = PseudoRandomBytes(30000, 7);
+  const std::string contents[] = {PseudoRandomBytes(300000, 6),
+                                  repeated + repeated + repeated + repeated + repeated};
+  for (const std::string& content : contents) {
+    const std::string big = Publish("data\\big.dat", content);
+    PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" + big +
+                "\r\n[/files_normal]\r\n");
+    Install("data/big.dat", "old");
+    Worker.KnownRevision = -1;
+    {
+      const FileSizeLimit limit(100000);
+      Worker.Execute();
+    }
+    EXPECT_EQ(LastEvents(Window.Take(), 2), (Events{"status Update Failed", "show"}));
+    EXPECT_EQ(ReadFileBytes(Installed("data/big.dat")), "old");
+    EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
+    EXPECT_EQ(Worker.KnownRevision, -1);
 
-  Worker.Execute();  // with room again
-  EXPECT_EQ(LastEvents(Window.Take(), 2),
-            (Events{"status All the files have been updated", "show"}));
-  EXPECT_TRUE(ReadFileBytes(Installed("data/big.dat")) == PseudoRandomBytes(300000, 6));
-  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
+    Worker.Execute();  // with room again
+    EXPECT_EQ(LastEvents(Window.Take(), 2),
+              (Events{"status All the files have been updated", "show"}));
+    EXPECT_TRUE(ReadFileBytes(Installed("data/big.dat")) == content);
+    EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
+  }
 }
 #endif
 
