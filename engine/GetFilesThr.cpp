@@ -14,7 +14,6 @@
 #include "engine/Minisign.h"
 #include "engine/Paths.h"
 #include "engine/ServedUrl.h"
-#include "engine/WrittenBehind.h"
 #include "engine/md5.h"
 #include "platform/codepage.h"
 #include "platform/elevation.h"
@@ -40,6 +39,23 @@ void CreateFolderOf(const std::string& path) {
   const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
   if (!platform::FolderExists(folder)) platform::CreateFolders(folder);
 }
+
+// A file created (or emptied) to be written, whose content is digested as it is written.
+class TDigestingFileStream : public TFileStream {
+ public:
+  explicit TDigestingFileStream(const std::string& path)
+      : TFileStream(path, platform::FileMode::CreateExclusive) {}
+
+  int32_t Write(const void* Buffer, int32_t Count) override {
+    const int32_t done = TFileStream::Write(Buffer, Count);
+    Context.Update(Buffer, static_cast<size_t>(std::max(done, 0)));
+    return done;
+  }
+  TMD5Digest Digest() { return Context.Final(); }
+
+ private:
+  TMD5Context Context;
+};
 
 // However the install pass ends, the requests it opened ahead and never reached are closed unread.
 struct ClosedAtExit {
@@ -361,10 +377,9 @@ TMD5Digest GFilesThread::ExtractPackage(const std::string& packagePath,
   auto package = std::make_unique<TFileStream>(packagePath, platform::FileMode::OpenReadDenyWrite);
   TMD5Digest digest;
   try {
-    // Written and digested on a second core while this one decodes.
-    TWrittenBehind target(targetPath);
+    TDigestingFileStream target(targetPath);
     DecompressStream(*package, target);
-    digest = target.Finish();
+    digest = target.Digest();
   } catch (...) {
     package.reset();
     platform::RemoveFile(packagePath);
