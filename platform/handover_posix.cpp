@@ -1,12 +1,11 @@
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "platform/handover.h"
+#include "platform/poll.h"
 
 namespace platform {
 
@@ -20,19 +19,7 @@ struct Call {
 
 // Hand-overs come in bursts, one per downloaded chunk: both sides poll a little before they
 // sleep, since waking a sleeping thread costs more than a whole hand-over between polling ones.
-// They give up the core between looks: where every core has work (the readers, the decoding, a
-// server on the same machine), a thread spinning on it slowed the whole install by a third.
 constexpr std::chrono::microseconds kPollTime{50};
-
-template <typename Ready>
-bool PollYielding(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + kPollTime;
-  do {
-    if (ready()) return true;
-    std::this_thread::yield();
-  } while (std::chrono::steady_clock::now() < until);
-  return ready();
-}
 
 }  // namespace
 
@@ -59,7 +46,7 @@ void HandOver::Run(const std::function<void()>& procedure) {
   }
   Shared->Changed.notify_all();
   const auto done = [&] { return call.Done.load(std::memory_order_acquire); };
-  if (!PollYielding(done)) {
+  if (!PollFor(kPollTime, done)) {
     std::unique_lock lock(Shared->Lock);
     Shared->Changed.wait(lock, done);
   }
@@ -71,7 +58,7 @@ void HandOver::Serve() {
   for (;;) {
     if (Shared->Queue.empty() && !Shared->Quitting) {
       lock.unlock();
-      PollYielding([&] { return Shared->Queued.load(std::memory_order_acquire) > 0; });
+      PollFor(kPollTime, [&] { return Shared->Queued.load(std::memory_order_acquire) > 0; });
       lock.lock();
       Shared->Changed.wait(lock, [&] { return Shared->Quitting || !Shared->Queue.empty(); });
     }
