@@ -357,6 +357,89 @@ TEST(Gauge, AnswersItsPositionAndMaximumToOtherProcesses) {
   EXPECT_THROW(gauge.SetMaxValue(-1), EInvalidOperation);
 }
 
+// Counts the paints of a control's window, in front of its own window procedure.
+class PaintCounter {
+ public:
+  explicit PaintCounter(HWND window) : Window(window) {
+    Counters()[window] = this;
+    Original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Counting)));
+  }
+  ~PaintCounter() {
+    SetWindowLongPtrA(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Original));
+    Counters().erase(Window);
+  }
+  PaintCounter(const PaintCounter&) = delete;
+  PaintCounter& operator=(const PaintCounter&) = delete;
+
+  int Paints = 0;
+
+ private:
+  static std::map<HWND, PaintCounter*>& Counters() {
+    static std::map<HWND, PaintCounter*> counters;
+    return counters;
+  }
+  static LRESULT CALLBACK Counting(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PaintCounter* counter = Counters()[window];
+    if (message == WM_PAINT) ++counter->Paints;
+    return CallWindowProcA(counter->Original, window, message, wParam, lParam);
+  }
+
+  HWND Window;
+  WNDPROC Original = nullptr;
+};
+
+// The pixels of a window as the screen shows them.
+std::vector<uint32_t> ScreenPixels(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC copy = CreateCompatibleDC(screen);
+  HBITMAP bits = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(copy, bits);
+  BitBlt(copy, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  SelectObject(copy, old);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  GetDIBits(copy, bits, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bits);
+  DeleteDC(copy);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// The status line and a gauge changed thousands of times a second (a verification's files) are
+// painted a few times a second, and what they show at the end is their last state.
+TEST(Repaint, AControlChangedFasterThanItCanBePaintedShowsItsLastStateAfterFewPaints) {
+  TTestForm form;
+  TLabel label(form, 10, 10, 200, 13, "", RGB(94, 127, 143), TLabel::taCenter);
+  TGauge gauge(form, 10, 40, 200, 5, RGB(0, 200, 0));
+  gauge.SetMaxValue(200);
+  PaintCounter labelPaints(label.Handle()), gaugePaints(gauge.Handle());
+  const auto start = std::chrono::steady_clock::now();
+  int changes = 0;
+  for (; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400); ++changes) {
+    label.SetCaption("Checking data\\file" + std::to_string(changes) + ".dat");
+    gauge.SetProgress(changes % 201);
+    Pump();
+  }
+  gauge.SetProgress(150);
+  PumpUntil(0.3, [] { return false; });  // the last change's interval ends meanwhile
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int most = static_cast<int>(seconds / 0.040) + 2;
+  EXPECT_GT(changes, 1000);
+  EXPECT_LE(labelPaints.Paints, most) << changes << " changes";
+  EXPECT_LE(gaugePaints.Paints, most) << changes << " changes";
+  for (const TControl* control : std::initializer_list<const TControl*>{&label, &gauge}) {
+    const std::vector<uint32_t> shown = ScreenPixels(control->Handle());
+    RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(ScreenPixels(control->Handle()) == shown) << "the last change is not on screen";
+  }
+}
+
 // The revision value under a key of the test's own.
 struct RevisionTest : testing::Test {
   RevisionTest() { RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + Server).c_str()); }

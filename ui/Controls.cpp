@@ -147,6 +147,32 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(Wnd, message, wParam, lParam);
 }
 
+namespace {
+constexpr UINT_PTR kRepaintTimer = 1;
+}
+
+void TRepaintThrottle::Invalidate(HWND window) {
+  if (Pending) return;  // the timer paints the change
+  const auto now = std::chrono::steady_clock::now();
+  if (now - Last >= kRepaintInterval) {
+    Last = now;
+    InvalidateRect(window, nullptr, FALSE);
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(Last + kRepaintInterval - now);
+  Pending = SetTimer(window, kRepaintTimer, static_cast<UINT>(wait.count()), nullptr) != 0;
+  if (!Pending) InvalidateRect(window, nullptr, FALSE);  // no timer to be had: paint now
+}
+
+bool TRepaintThrottle::Handled(HWND window, UINT message, WPARAM wParam) {
+  if (message != WM_TIMER || wParam != kRepaintTimer) return false;
+  KillTimer(window, kRepaintTimer);
+  Pending = false;
+  Last = std::chrono::steady_clock::now();
+  InvalidateRect(window, nullptr, FALSE);
+  return true;
+}
+
 void TControl::PaintParentBackground(HDC dc, const RECT& area) const {
   if (HBRUSH brush = Owner.Brush()) {
     POINT offset{0, 0};
@@ -226,11 +252,12 @@ std::string TLabel::Caption() const {
 void TLabel::SetCaption(const std::string& text) { SetWindowTextA(Wnd, text.c_str()); }
 
 LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Repaint.Handled(Wnd, message, wParam)) return 0;
   switch (message) {
     case WM_SETTEXT: {
       const LRESULT result = DefWindowProcA(Wnd, message, wParam, lParam);
       if (AutoSize) FitCaption();
-      InvalidateRect(Wnd, nullptr, FALSE);
+      Repaint.Invalidate(Wnd);
       return result;
     }
     case WM_ERASEBKGND:
@@ -256,14 +283,15 @@ TGauge::TGauge(TForm& owner, int left, int top, int width, int height, COLORREF 
 }
 
 void TGauge::SetMaxValue(int32_t value) {
-  if (Gauge.SetMaxValue(value)) InvalidateRect(Wnd, nullptr, FALSE);
+  if (Gauge.SetMaxValue(value)) Repaint.Invalidate(Wnd);
 }
 
 void TGauge::SetProgress(int32_t value) {
-  if (Gauge.SetProgress(value)) InvalidateRect(Wnd, nullptr, FALSE);
+  if (Gauge.SetProgress(value)) Repaint.Invalidate(Wnd);
 }
 
 LRESULT TGauge::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Repaint.Handled(Wnd, message, wParam)) return 0;
   switch (message) {
     case WM_GAUGE_POSITION:
       return Gauge.Progress();

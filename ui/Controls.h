@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
@@ -92,6 +94,23 @@ class TImage : public TControl {
 };
 
 // A transparent caption on the form.
+// Invalidates a control's window at most every kRepaintInterval. The status line and the gauges
+// change hundreds of times a second during a verification; painted after every change, under
+// Wine each paint took the window thread about a millisecond, which the worker waited for. A
+// change within the interval is painted when the interval ends.
+class TRepaintThrottle {
+ public:
+  static constexpr std::chrono::milliseconds kRepaintInterval{40};
+
+  void Invalidate(HWND window);
+  // True when the message was the throttle's own timer, which it has handled.
+  bool Handled(HWND window, UINT message, WPARAM wParam);
+
+ private:
+  std::chrono::steady_clock::time_point Last;  // of the last invalidation
+  bool Pending = false;                        // the timer runs
+};
+
 class TLabel : public TControl {
  public:
   enum TAlignment { taLeftJustify, taCenter };
@@ -112,6 +131,7 @@ class TLabel : public TControl {
   TAlignment Alignment;
   HFONT Font;
   bool AutoSize;
+  TRepaintThrottle Repaint;
 };
 
 // Answers a gauge's position (WM_GAUGE_POSITION) and maximum (WM_GAUGE_MAX) to any process.
@@ -130,6 +150,7 @@ class TGauge : public TControl {
  private:
   COLORREF Bar;
   TGaugeValues Gauge;
+  TRepaintThrottle Repaint;
 };
 
 class TPanel : public TControl {
