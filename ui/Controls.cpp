@@ -10,6 +10,8 @@
 
 namespace {
 const char kControlProperty[] = "GlintpostControl";
+// The timer of a control's own window that ends its repaint interval.
+constexpr UINT_PTR kRepaintTimer = 1;
 
 // Text on what is already painted below it.
 void DrawCaption(HDC dc, RECT area, const std::string& text, COLORREF colour, HFONT font,
@@ -145,10 +147,6 @@ void TControl::SetWidth(int width) {
 
 LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(Wnd, message, wParam, lParam);
-}
-
-namespace {
-constexpr UINT_PTR kRepaintTimer = 1;
 }
 
 void TRepaintThrottle::Invalidate(HWND window) {

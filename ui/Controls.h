@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <chrono>
-
 #include <string>
 #include <vector>
 
@@ -93,7 +92,6 @@ class TImage : public TControl {
   TBitmap Shown;
 };
 
-// A transparent caption on the form.
 // Invalidates a control's window at most every kRepaintInterval. The status line and the gauges
 // change hundreds of times a second during a verification; painted after every change, under
 // Wine each paint took the window thread about a millisecond, which the worker waited for. A
@@ -111,6 +109,7 @@ class TRepaintThrottle {
   bool Pending = false;                        // the timer runs
 };
 
+// A transparent caption on the form.
 class TLabel : public TControl {
  public:
   enum TAlignment { taLeftJustify, taCenter };
