@@ -389,25 +389,21 @@ class PaintCounter {
   WNDPROC Original = nullptr;
 };
 
-// The pixels of a window as the screen shows them.
-std::vector<uint32_t> ScreenPixels(HWND window) {
+// The pixels of a window as the screen shows them, in rows.
+std::vector<uint8_t> ScreenPixels(HWND window) {
   RECT r;
   GetWindowRect(window, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
   HDC screen = GetDC(nullptr);
+  const TBitmap shot =
+      TBitmap::Adopt(CreateCompatibleBitmap(screen, r.right - r.left, r.bottom - r.top));
   HDC copy = CreateCompatibleDC(screen);
-  HBITMAP bits = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ old = SelectObject(copy, bits);
-  BitBlt(copy, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  HGDIOBJ old = SelectObject(copy, shot.Handle());
+  BitBlt(copy, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
   SelectObject(copy, old);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  GetDIBits(copy, bits, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-  DeleteObject(bits);
   DeleteDC(copy);
   ReleaseDC(nullptr, screen);
-  return pixels;
+  int32_t stride = 0;
+  return BitmapRows(shot, stride);
 }
 
 // The status line and a gauge changed thousands of times a second (a verification's files) are
@@ -434,7 +430,7 @@ TEST(Repaint, AControlChangedFasterThanItCanBePaintedShowsItsLastStateAfterFewPa
   EXPECT_LE(labelPaints.Paints, most) << changes << " changes";
   EXPECT_LE(gaugePaints.Paints, most) << changes << " changes";
   for (const TControl* control : std::initializer_list<const TControl*>{&label, &gauge}) {
-    const std::vector<uint32_t> shown = ScreenPixels(control->Handle());
+    const std::vector<uint8_t> shown = ScreenPixels(control->Handle());
     RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_TRUE(ScreenPixels(control->Handle()) == shown) << "the last change is not on screen";
   }
