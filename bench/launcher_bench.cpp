@@ -70,6 +70,9 @@ int Startup(const std::string& exe, const char* className) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::string command = "\"" + exe + "\"";
+  // The first screen access loads the display driver into this process: done before the clock
+  // starts, so that the measurement does not hold this process's own start.
+  ReleaseDC(nullptr, GetDC(nullptr));
   const auto start = Clock::now();
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process))

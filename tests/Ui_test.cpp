@@ -200,12 +200,15 @@ TEST(Artwork, EveryPictureDecodesToThePixelsItWasDrawnWith) {
 }
 
 TEST(SkinShape, EqualsThePlainPerPixelOutline) {
-  TArtwork artwork;
+  TArtwork artwork({"BACKGROUND", "SETTINGS"});
+  EXPECT_THROW(artwork.TakeOutline("START_REST"), Exception);  // not named as a skin
   for (const char* name : {"BACKGROUND", "SETTINGS"}) {
+    const TRegion decoded = artwork.TakeOutline(name);  // worked out with the decoding
     const TBitmap picture = artwork.Take(name);
     ASSERT_FALSE(picture.Empty()) << name;
     HRGN fast = SkinRegion(picture), plain = SkinRegionPerPixel(picture.Handle());
     EXPECT_TRUE(EqualRgn(fast, plain)) << name;
+    EXPECT_TRUE(EqualRgn(decoded.get(), plain)) << name;
     EXPECT_FALSE(PtInRegion(fast, 0, 0)) << name;
     DeleteObject(fast);
     DeleteObject(plain);
@@ -728,7 +731,7 @@ TEST_F(SettingsTest, AtTheLayoutsFontEveryControlIsWhereTheLayoutPutsIt) {
 TEST(Labels, AllButTheStatusLineAreAsLargeAsTheirCaptions) {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
   {
-    TArtwork artwork;
+    TArtwork artwork({TFMain::kSkin});
     TFMain window(artwork);
     window.Timer1.SetEnabled(false);  // no start-up run here
     TForm1 settings(window, artwork);
@@ -811,7 +814,7 @@ std::wstring NewsPage(const std::string& name) {
 struct NewsViewTest : testing::Test {
   void SetUp() override {
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
-    TArtwork artwork;
+    TArtwork artwork({TFMain::kSkin});
     window = std::make_unique<TFMain>(artwork);
     window->Timer1.SetEnabled(false);  // no start-up run here
     view().OpenInBrowser = [this](const std::string& url) { opened.push_back(url); };
@@ -930,7 +933,7 @@ TEST_F(NewsViewTest, TheControlAsksBeforeItLeavesTheNewsServer) {
 
 TEST(MainWindow, ACompletedNavigationRevealsTheNewsPanelAndItsFrame) {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmarsh");
-  TArtwork artwork;
+  TArtwork artwork({TFMain::kSkin});
   TFMain window(artwork);
   window.Timer1.SetEnabled(false);  // no start-up run here
   EXPECT_EQ(window.InstalledRevision, -1);
@@ -975,7 +978,7 @@ TEST(MainWindow, TheTickDuringAnErrorBoxOfItsCreationStillLoadsTheNews) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
   });
   {
-    TArtwork artwork;
+    TArtwork artwork({TFMain::kSkin});
     TFMain window(artwork);
     player.join();
     EXPECT_TRUE(boxShown);

@@ -222,7 +222,7 @@ Picture LauncherPicture(const char* name) {
   const OwnedModule program(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!program) return {};
   try {
-    TArtwork artwork(program.get());
+    TArtwork artwork({}, program.get());
     return PictureOf(artwork.Take(name).Handle());
   } catch (const std::exception& error) {
     std::printf("%s\n", error.what());

@@ -2,6 +2,8 @@
 
 #include <wincodec.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -47,8 +49,9 @@ std::vector<std::string> PictureNames(HMODULE module) {
   return names;
 }
 
+// The picture, and its outline when outline is set.
 TBitmap Decode(IWICImagingFactory& factory, IClassFactory& pngDecoders, HMODULE module,
-               const std::string& name) {
+               const std::string& name, TRegion* outline) {
   HRSRC resource = FindResourceA(module, name.c_str(), "PNG");
   if (!resource) throw Exception("The program has no picture " + name);
   const DWORD size = SizeofResource(module, resource);
@@ -74,21 +77,34 @@ TBitmap Decode(IWICImagingFactory& factory, IClassFactory& pngDecoders, HMODULE 
   UINT width = 0, height = 0;
   Check(frame->GetSize(&width, &height), name, "Reading the size");
 
+  // Read as stored, then widened to the screen's four bytes a pixel: a picture painted, or a
+  // window brush made of it, is then copied as it is instead of converted at every paint.
+  const auto stride = static_cast<UINT>(Rgb24Stride(static_cast<LONG>(width)));
+  std::vector<BYTE> rows(static_cast<size_t>(stride) * height);
+  Check(frame->CopyPixels(nullptr, stride, static_cast<UINT>(rows.size()), rows.data()), name,
+        "Decoding the pixels");
+  if (outline)
+    outline->reset(SkinRegion(rows.data(), static_cast<int32_t>(width),
+                              static_cast<int32_t>(height), static_cast<int32_t>(stride)));
   // Top row first, as WIC gives them.
-  const BITMAPINFO info = Rgb24Info(static_cast<LONG>(width), -static_cast<LONG>(height));
+  BITMAPINFO info = Rgb24Info(static_cast<LONG>(width), -static_cast<LONG>(height));
+  info.bmiHeader.biBitCount = 32;
   void* pixels = nullptr;
   TBitmap picture =
       TBitmap::Adopt(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
   if (picture.Empty()) throw Exception("No memory for the picture " + name);
-  const auto stride = static_cast<UINT>(Rgb24Stride(static_cast<LONG>(width)));
-  Check(frame->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(pixels)), name,
-        "Decoding the pixels");
+  auto* out = static_cast<uint32_t*>(pixels);
+  for (UINT y = 0; y < height; ++y) {
+    const BYTE* in = rows.data() + static_cast<size_t>(y) * stride;
+    for (UINT x = 0; x < width; ++x, in += 3) *out++ = in[0] | in[1] << 8 | in[2] << 16;
+  }
   return picture;
 }
 
 }  // namespace
 
-TArtwork::TArtwork(HMODULE module) : Module(module), Decoding([this] { DecodeAll(); }) {}
+TArtwork::TArtwork(std::vector<std::string> skins, HMODULE module)
+    : Module(module), Skins(std::move(skins)), Decoding([this] { DecodeAll(); }) {}
 
 TArtwork::~TArtwork() {
   if (Decoding.joinable()) Decoding.join();
@@ -110,19 +126,38 @@ void TArtwork::DecodeAll() {
                            reinterpret_cast<void**>(&pngDecoders)),
           "artwork", "Finding the PNG decoder");
     const TComPtr<IClassFactory> pngDecodersOwner(pngDecoders);
-    for (const std::string& name : PictureNames(Module))
-      Pictures.emplace(name, Decode(*factory, *pngDecoders, Module, name));
+    for (const std::string& name : PictureNames(Module)) {
+      const bool skin = std::find(Skins.begin(), Skins.end(), name) != Skins.end();
+      Pictures.emplace(
+          name, Decode(*factory, *pngDecoders, Module, name, skin ? &Outlines[name] : nullptr));
+    }
   } catch (...) {
     Failure = std::current_exception();
   }
 }
 
-TBitmap TArtwork::Take(const char* name) {
+namespace {
+template <typename Thing>
+Thing TakeFrom(std::map<std::string, Thing>& things, const char* name, const char* what) {
+  const auto thing = things.find(name);
+  if (thing == things.end()) throw Exception(std::string("The program has no ") + what + name);
+  Thing taken = std::move(thing->second);
+  things.erase(thing);
+  return taken;
+}
+}  // namespace
+
+void TArtwork::Decoded() {
   if (Decoding.joinable()) Decoding.join();
   if (Failure) std::rethrow_exception(Failure);
-  const auto picture = Pictures.find(name);
-  if (picture == Pictures.end()) throw Exception(std::string("The program has no picture ") + name);
-  TBitmap taken = std::move(picture->second);
-  Pictures.erase(picture);
-  return taken;
+}
+
+TBitmap TArtwork::Take(const char* name) {
+  Decoded();
+  return TakeFrom(Pictures, name, "picture ");
+}
+
+TRegion TArtwork::TakeOutline(const char* name) {
+  Decoded();
+  return TakeFrom(Outlines, name, "outline of the picture ");
 }

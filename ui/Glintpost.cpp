@@ -24,7 +24,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   if (std::strncmp(commandLine, kMergeHostsSwitch, length) == 0 && commandLine[length] == ' ')
     return MergeHostsCommand(commandLine + length + 1);
   // The pictures decode on a second core while the windows are made.
-  TArtwork artwork;
+  TArtwork artwork({TFMain::kSkin});
   Application.Initialize();
   Application.SetTitle("Glintpost");
   auto mainWindow = std::make_unique<TFMain>(artwork);

@@ -18,14 +18,18 @@ HRGN SkinRegion(const TBitmap& picture) {
   const SIZE size = picture.Size();
   int32_t stride = 0;
   const std::vector<uint8_t> rows = BitmapRows(picture, stride);
-  const std::vector<TSkinRect> rects = SkinRectangles(rows.data(), size.cx, size.cy, stride);
+  return SkinRegion(rows.data(), size.cx, size.cy, stride);
+}
+
+HRGN SkinRegion(const uint8_t* rows, int32_t width, int32_t height, int32_t stride) {
+  const std::vector<TSkinRect> rects = SkinRectangles(rows, width, height, stride);
   // One region from all rectangles at once, rather than one region operation per key pixel.
   std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
   auto* header = reinterpret_cast<RGNDATAHEADER*>(data.data());
   header->dwSize = sizeof(RGNDATAHEADER);
   header->iType = RDH_RECTANGLES;
   header->nCount = static_cast<DWORD>(rects.size());
-  header->rcBound = {0, 0, size.cx, size.cy};
+  header->rcBound = {0, 0, width, height};
   auto* out = reinterpret_cast<RECT*>(data.data() + sizeof(RGNDATAHEADER));
   for (size_t i = 0; i < rects.size(); ++i)
     out[i] = {rects[i].Left, rects[i].Top, rects[i].Right, rects[i].Bottom};
@@ -63,9 +67,13 @@ TBitmap WidenedPicture(const TBitmap& picture, int width) {
 }
 
 void TSkinForm::ApplySkinShape(const TBitmap& picture) {
+  ApplySkinShape(picture, TRegion(SkinRegion(picture)));
+}
+
+void TSkinForm::ApplySkinShape(const TBitmap& picture, TRegion outline) {
   SetBrush(CreatePatternBrush(picture.Handle()));
   // The window owns the region from here on.
-  SetWindowRgn(Handle(), SkinRegion(picture), TRUE);
+  if (SetWindowRgn(Handle(), outline.get(), TRUE)) outline.release();
 }
 
 void TSkinForm::FormMouseDown(TObject*, int, int X, int Y) {

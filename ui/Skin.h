@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "ui/Controls.h"
@@ -12,6 +14,14 @@
 std::vector<uint8_t> BitmapRows(const TBitmap& picture, int32_t& stride);
 // The picture less every pixel of its key colour, the colour of pixel (0, 0).
 HRGN SkinRegion(const TBitmap& picture);
+// The same of a picture's 24-bit pixels, as BitmapRows gives them.
+HRGN SkinRegion(const uint8_t* rows, int32_t width, int32_t height, int32_t stride);
+
+struct TDeleteRegion {
+  void operator()(HRGN region) const { DeleteObject(region); }
+};
+// A region that is owned.
+using TRegion = std::unique_ptr<std::remove_pointer_t<HRGN>, TDeleteRegion>;
 // The picture made width pixels wide, its edges and its middle drawn as they were.
 TBitmap WidenedPicture(const TBitmap& picture, int width);
 
@@ -23,6 +33,8 @@ class TSkinForm : public TForm {
 
   // The window's brush becomes the picture, its region the picture less the key colour.
   void ApplySkinShape(const TBitmap& picture);
+  // The same, with that outline worked out already.
+  void ApplySkinShape(const TBitmap& picture, TRegion outline);
 
   void FormMouseDown(TObject* Sender, int Button, int X, int Y);
   void FormMouseMove(TObject* Sender, int X, int Y);

@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <utility>
+
 #include "engine/GetFilesThr.h"
 #include "ui/Deployment.h"
 #include "ui/Frm2.h"
@@ -37,7 +39,8 @@ TFMain::TFMain(TArtwork& artwork)
       Panel1(*this, 12, 42, 774, 439, false),
       WebBrowser1(*this, Panel1, -2, -2, 778, 443),
       Timer1(*this, 1000, [this](TObject* sender) { Timer1Timer(sender); }) {
-  Image1.SetPicture(artwork.Take("BACKGROUND"));
+  Image1.SetPicture(artwork.Take(kSkin));
+  Outline = artwork.TakeOutline(kSkin);
   Image2.SetPicture(artwork.Take("FRAME_LEFT"));
   Image3.SetPicture(artwork.Take("FRAME_TOP"));
   Image4.SetPicture(artwork.Take("FRAME_RIGHT"));
@@ -61,7 +64,7 @@ TFMain::TFMain(TArtwork& artwork)
 
 void TFMain::FormCreate(TObject*) {
   Application.SetTitle(ServerName);
-  ApplySkinShape(Image1.Picture());
+  ApplySkinShape(Image1.Picture(), std::move(Outline));
   InstalledRevision = ReadRevision(ServerName);
   CreateDesktopShortcut(ShortcutName, "Play Dunmarrow");
 }

@@ -14,6 +14,9 @@
 // runs the start-up update a second after it comes up and keeps the installed revision.
 class TFMain : public TSkinForm, public IUpdateWindow {
  public:
+  // The picture that is the window's skin; its outline is worked out with its decoding.
+  static constexpr const char* kSkin = "BACKGROUND";
+
   // Shows itself, with the pictures taken from artwork.
   explicit TFMain(TArtwork& artwork);
 
@@ -37,6 +40,7 @@ class TFMain : public TSkinForm, public IUpdateWindow {
 
  private:
   platform::HandOver Hand;  // of this thread, the window thread
+  TRegion Outline;          // of Image1's picture, until the creation handler applies it
 
  public:
   // In creation order: later ones lie above earlier ones.
