@@ -9,7 +9,6 @@
 #include "ui/Forms.h"
 
 namespace {
-const char kControlProperty[] = "GlintpostControl";
 // The timer of a control's own window that ends its repaint interval.
 constexpr UINT_PTR kRepaintTimer = 1;
 
@@ -112,7 +111,7 @@ TControl::TControl(TForm& owner, int left, int top, int width, int height, HWND 
 
 TControl::~TControl() {
   if (Wnd) {
-    RemovePropA(Wnd, kControlProperty);
+    SetWindowLongPtrA(Wnd, GWLP_USERDATA, 0);
     DestroyWindow(Wnd);
   }
 }
@@ -120,13 +119,13 @@ TControl::~TControl() {
 void TControl::CreateHandle(const char* className, DWORD style, const char* text) {
   Wnd = CreateWindowExA(0, className, text, WS_CHILD | WS_CLIPSIBLINGS | style, Left, Top, Width,
                         Height, Parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-  SetPropA(Wnd, kControlProperty, this);
+  SetWindowLongPtrA(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   // Later controls lie above earlier ones.
   SetWindowPos(Wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 TControl* TControl::FromHandle(HWND window) {
-  return static_cast<TControl*>(GetPropA(window, kControlProperty));
+  return reinterpret_cast<TControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
 HWND TControl::ParentHandle() const { return Parent; }

@@ -16,10 +16,11 @@ void TApplication::Initialize() {
   windowClass.hIcon = LoadIconA(windowClass.hInstance, MAKEINTRESOURCEA(1));
   windowClass.lpszClassName = "TApplication";
   RegisterClassA(&windowClass);
-  // Visible but of no size: the one task bar button of the program, as its forms are owned.
+  // Of no size: the one task bar button of the program, as its forms are owned. It is shown when
+  // the message loop starts, so that the main form is the first window shown and activated.
   Window = CreateWindowExA(0, "TApplication", TitleText.c_str(),
-                           WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
-                           0, 0, nullptr, nullptr, windowClass.hInstance, nullptr);
+                           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
+                           nullptr, windowClass.hInstance, nullptr);
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -28,6 +29,7 @@ void TApplication::SetTitle(const std::string& title) {
 }
 
 void TApplication::Run() {
+  ShowWindow(Window, SW_SHOWNA);  // without taking the activation from the main form
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     if (Dialog && IsWindowVisible(Dialog) && IsDialogMessageA(Dialog, &message)) continue;

@@ -59,6 +59,10 @@ TFMain::TFMain(TArtwork& artwork)
   CentreOnScreen();
   Show();
   RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // Under Wine what a window has painted reaches the screen when its thread next looks at its
+  // messages; the news view, embedded next, takes tens of milliseconds.
+  MSG pending;
+  PeekMessageA(&pending, nullptr, 0, 0, PM_NOREMOVE);
   WebBrowser1.Embed();
 }
 
