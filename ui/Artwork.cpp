@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/Skin.h"
 #include "util/Exceptions.h"
 
 namespace {
@@ -77,26 +78,29 @@ TBitmap Decode(IWICImagingFactory& factory, IClassFactory& pngDecoders, HMODULE 
   UINT width = 0, height = 0;
   Check(frame->GetSize(&width, &height), name, "Reading the size");
 
-  // Read as stored, then widened to the screen's four bytes a pixel: a picture painted, or a
-  // window brush made of it, is then copied as it is instead of converted at every paint.
-  const auto stride = static_cast<UINT>(Rgb24Stride(static_cast<LONG>(width)));
-  std::vector<BYTE> rows(static_cast<size_t>(stride) * height);
-  Check(frame->CopyPixels(nullptr, stride, static_cast<UINT>(rows.size()), rows.data()), name,
-        "Decoding the pixels");
-  if (outline)
-    outline->reset(SkinRegion(rows.data(), static_cast<int32_t>(width),
-                              static_cast<int32_t>(height), static_cast<int32_t>(stride)));
-  // Top row first, as WIC gives them.
+  // Top row first, as WIC gives them; four bytes a pixel as on the screen, so that a picture
+  // painted, or a window brush made of it, is copied as it is instead of converted at every paint.
   BITMAPINFO info = Rgb24Info(static_cast<LONG>(width), -static_cast<LONG>(height));
   info.bmiHeader.biBitCount = 32;
   void* pixels = nullptr;
   TBitmap picture =
       TBitmap::Adopt(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
   if (picture.Empty()) throw Exception("No memory for the picture " + name);
-  auto* out = static_cast<uint32_t*>(pixels);
+  // Read as stored into the start of each row, then widened in place from the right, where no
+  // pixel yet to be read is overwritten.
+  auto* rows = static_cast<BYTE*>(pixels);
+  const UINT stride = width * 4;
+  Check(frame->CopyPixels(nullptr, stride, stride * height, rows), name, "Decoding the pixels");
+  if (outline)
+    outline->reset(SkinRegion(rows, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                              static_cast<int32_t>(stride)));
   for (UINT y = 0; y < height; ++y) {
-    const BYTE* in = rows.data() + static_cast<size_t>(y) * stride;
-    for (UINT x = 0; x < width; ++x, in += 3) *out++ = in[0] | in[1] << 8 | in[2] << 16;
+    BYTE* row = rows + static_cast<size_t>(y) * stride;
+    auto* out = reinterpret_cast<uint32_t*>(row);
+    for (UINT x = width; x-- > 0;) {
+      const BYTE* in = row + 3 * x;
+      out[x] = in[0] | in[1] << 8 | in[2] << 16;
+    }
   }
   return picture;
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ui/Controls.h"
-#include "ui/Skin.h"
 
 // A program's pictures: its PNG resources (of type "PNG", see assets/glintpost.rc), decoded by
 // the system's imaging component into bitmaps of exactly the stored pixels, four bytes a pixel

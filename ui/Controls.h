@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "util/GaugeValues.h"
@@ -39,6 +41,12 @@ class TBitmap {
  private:
   HBITMAP Bits = nullptr;
 };
+
+struct TDeleteRegion {
+  void operator()(HRGN region) const { DeleteObject(region); }
+};
+// A region that is owned.
+using TRegion = std::unique_ptr<std::remove_pointer_t<HRGN>, TDeleteRegion>;
 
 // A child window of a form, placed in pixels. The form forwards the messages that its children
 // send it (colours, commands) to the control they concern.

@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "ui/Controls.h"
@@ -17,11 +15,6 @@ HRGN SkinRegion(const TBitmap& picture);
 // The same of a picture's 24-bit pixels, as BitmapRows gives them.
 HRGN SkinRegion(const uint8_t* rows, int32_t width, int32_t height, int32_t stride);
 
-struct TDeleteRegion {
-  void operator()(HRGN region) const { DeleteObject(region); }
-};
-// A region that is owned.
-using TRegion = std::unique_ptr<std::remove_pointer_t<HRGN>, TDeleteRegion>;
 // The picture made width pixels wide, its edges and its middle drawn as they were.
 TBitmap WidenedPicture(const TBitmap& picture, int width);
 
