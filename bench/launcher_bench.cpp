@@ -84,17 +84,14 @@ int Startup(const std::string& exe, const char* className) {
   std::printf("%s: first paint after %.0f ms\n", exe.c_str(), Milliseconds(start));
   if (std::string(className) == "TFMain") {
     // The run hides the start button with its first hand-over and shows it with its last.
-    HWND button = nullptr;
-    while (Milliseconds(start) < kLongestRun && !button) {
-      button = FindWindowExA(window, nullptr, "TImage", nullptr);
-      for (; button; button = FindWindowExA(window, button, "TImage", nullptr)) {
-        RECT r;
-        GetWindowRect(button, &r);
-        if (r.right - r.left == 96) break;
-      }
-    }
-    while (Milliseconds(start) < kLongestRun && IsWindowVisible(button)) Sleep(1);
-    while (Milliseconds(start) < kLongestRun && !IsWindowVisible(button)) Sleep(1);
+    const auto startButtonShown = [window] {
+      DWORD_PTR shown = 0;
+      SendMessageTimeoutA(window, WM_CONTROL_SHOWN, MAKEWPARAM(686, 485), 0, SMTO_ABORTIFHUNG,
+                          1000, &shown);
+      return shown == 1;
+    };
+    while (Milliseconds(start) < kLongestRun && startButtonShown()) Sleep(1);
+    while (Milliseconds(start) < kLongestRun && !startButtonShown()) Sleep(1);
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);

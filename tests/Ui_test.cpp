@@ -75,6 +75,8 @@ SIZE TextSize(const std::string& text, HFONT font) {
 }
 
 SIZE ClientSize(const TControl& control) {
+  if (!control.Handle()) return {control.Bounds().right - control.Bounds().left,
+                                 control.Bounds().bottom - control.Bounds().top};
   RECT client;
   GetClientRect(control.Handle(), &client);
   return {client.right, client.bottom};
@@ -269,8 +271,9 @@ struct ImgBtnTest : testing::Test {
     Pump();
     Log.clear();
   }
+  // To the form, at (x, y) in the button.
   void Send(UINT message, int x, int y, WPARAM keys = 0) {
-    SendMessageA(Button.Handle(), message, keys, MAKELPARAM(x, y));
+    SendMessageA(Form.Handle(), message, keys, MAKELPARAM(x + 10, y + 10));
   }
   std::string Shown() const {
     const COLORREF c = FirstPixel(Button.Picture());
@@ -348,54 +351,67 @@ TEST_F(ImgBtnTest, HiddenUnderThePointerItShowsPicWhenShownAgain) {
   EXPECT_FALSE(Button.Hovered);
 }
 
-TEST(Gauge, AnswersItsPositionAndMaximumToOtherProcesses) {
-  TTestForm form;
-  TGauge gauge(form, 0, 0, 100, 5, RGB(1, 2, 3));
-  gauge.SetMaxValue(5000);
-  gauge.SetProgress(1234);
-  EXPECT_EQ(SendMessageA(gauge.Handle(), WM_GAUGE_POSITION, 0, 0), 1234);
-  EXPECT_EQ(SendMessageA(gauge.Handle(), WM_GAUGE_MAX, 0, 0), 5000);
-  gauge.SetMaxValue(1000);  // lowering the maximum lowers the position
-  EXPECT_EQ(SendMessageA(gauge.Handle(), WM_GAUGE_POSITION, 0, 0), 1000);
-  EXPECT_THROW(gauge.SetMaxValue(-1), EInvalidOperation);
+// Receives the caption that a label sends back.
+LRESULT CALLBACK CaptionReceiver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_COPYDATA) return DefWindowProcA(window, message, wParam, lParam);
+  const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  auto* received = reinterpret_cast<std::string*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  received->assign(static_cast<const char*>(data->lpData), data->cbData);
+  return 1;
 }
 
-// Counts the paints of a control's window, in front of its own window procedure.
-class PaintCounter {
- public:
-  explicit PaintCounter(HWND window) : Window(window) {
-    Counters()[window] = this;
-    Original = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Counting)));
-  }
-  ~PaintCounter() {
-    SetWindowLongPtrA(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Original));
-    Counters().erase(Window);
-  }
-  PaintCounter(const PaintCounter&) = delete;
-  PaintCounter& operator=(const PaintCounter&) = delete;
+// The drawn controls of a form, asked through its window by their top-left corners.
+TEST(DrawnControls, AnswerOtherProcessesThroughTheirForm) {
+  TTestForm form;
+  TGauge gauge(form, 20, 30, 100, 5, RGB(1, 2, 3));
+  TLabel label(form, 20, 60, 200, 13, "Checking data\\\xe9t\xe9.dat", RGB(1, 2, 3),
+               TLabel::taCenter);
+  TImage hidden(form, 20, 80, 10, 10, false);
+  const auto ask = [&](UINT message, int x, int y, LPARAM lParam = 0) {
+    return SendMessageA(form.Handle(), message, MAKEWPARAM(x, y), lParam);
+  };
+  gauge.SetMaxValue(5000);
+  gauge.SetProgress(1234);
+  EXPECT_EQ(ask(WM_GAUGE_POSITION, 20, 30), 1234);
+  EXPECT_EQ(ask(WM_GAUGE_MAX, 20, 30), 5000);
+  gauge.SetMaxValue(1000);  // lowering the maximum lowers the position
+  EXPECT_EQ(ask(WM_GAUGE_POSITION, 20, 30), 1000);
+  EXPECT_THROW(gauge.SetMaxValue(-1), EInvalidOperation);
+  EXPECT_EQ(ask(WM_CONTROL_SHOWN, 20, 30), 1);
+  EXPECT_EQ(ask(WM_CONTROL_SHOWN, 20, 80), 0);
+  for (const UINT message : {WM_GAUGE_POSITION, WM_CONTROL_SHOWN, WM_CONTROL_TEXT})
+    EXPECT_EQ(ask(message, 21, 30), -1) << "no control has its corner there";
+  EXPECT_EQ(ask(WM_GAUGE_POSITION, 20, 60), -1) << "a label is no gauge";
 
+  WNDCLASSA receiverClass{};
+  receiverClass.lpfnWndProc = CaptionReceiver;
+  receiverClass.hInstance = GetModuleHandleA(nullptr);
+  receiverClass.lpszClassName = "CaptionReceiver";
+  RegisterClassA(&receiverClass);
+  HWND receiver = CreateWindowExA(0, "CaptionReceiver", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  receiverClass.hInstance, nullptr);
+  std::string received;
+  SetWindowLongPtrA(receiver, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&received));
+  EXPECT_EQ(ask(WM_CONTROL_TEXT, 20, 60, reinterpret_cast<LPARAM>(receiver)), 1);
+  EXPECT_EQ(received, "Checking data\\\xe9t\xe9.dat");
+  DestroyWindow(receiver);
+}
+
+// A drawn control that counts its paints.
+template <typename Control>
+struct Counted : Control {
+  using Control::Control;
+  void Paint(HDC dc) override {
+    ++Paints;
+    Control::Paint(dc);
+  }
   int Paints = 0;
-
- private:
-  static std::map<HWND, PaintCounter*>& Counters() {
-    static std::map<HWND, PaintCounter*> counters;
-    return counters;
-  }
-  static LRESULT CALLBACK Counting(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    PaintCounter* counter = Counters()[window];
-    if (message == WM_PAINT) ++counter->Paints;
-    return CallWindowProcA(counter->Original, window, message, wParam, lParam);
-  }
-
-  HWND Window;
-  WNDPROC Original = nullptr;
 };
 
-// The pixels of a window as the screen shows them, in rows.
-std::vector<uint8_t> ScreenPixels(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
+// The pixels of a drawn control of form as the screen shows them, in rows.
+std::vector<uint8_t> ScreenPixels(const TForm& form, const TControl& control) {
+  RECT r = control.Bounds();
+  MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
   HDC screen = GetDC(nullptr);
   const TBitmap shot =
       TBitmap::Adopt(CreateCompatibleBitmap(screen, r.right - r.left, r.bottom - r.top));
@@ -413,10 +429,9 @@ std::vector<uint8_t> ScreenPixels(HWND window) {
 // painted a few times a second, and what they show at the end is their last state.
 TEST(Repaint, AControlChangedFasterThanItCanBePaintedShowsItsLastStateAfterFewPaints) {
   TTestForm form;
-  TLabel label(form, 10, 10, 200, 13, "", RGB(94, 127, 143), TLabel::taCenter);
-  TGauge gauge(form, 10, 40, 200, 5, RGB(0, 200, 0));
+  Counted<TLabel> label(form, 10, 10, 200, 13, "", RGB(94, 127, 143), TLabel::taCenter);
+  Counted<TGauge> gauge(form, 10, 40, 200, 5, RGB(0, 200, 0));
   gauge.SetMaxValue(200);
-  PaintCounter labelPaints(label.Handle()), gaugePaints(gauge.Handle());
   const auto start = std::chrono::steady_clock::now();
   int changes = 0;
   for (; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400); ++changes) {
@@ -430,12 +445,15 @@ TEST(Repaint, AControlChangedFasterThanItCanBePaintedShowsItsLastStateAfterFewPa
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int most = static_cast<int>(seconds / 0.040) + 2;
   EXPECT_GT(changes, 1000);
-  EXPECT_LE(labelPaints.Paints, most) << changes << " changes";
-  EXPECT_LE(gaugePaints.Paints, most) << changes << " changes";
+  EXPECT_LE(label.Paints, most) << changes << " changes";
+  EXPECT_LE(gauge.Paints, most) << changes << " changes";
+  EXPECT_GT(label.Paints, 0);
+  EXPECT_GT(gauge.Paints, 0);
   for (const TControl* control : std::initializer_list<const TControl*>{&label, &gauge}) {
-    const std::vector<uint8_t> shown = ScreenPixels(control->Handle());
-    RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_TRUE(ScreenPixels(control->Handle()) == shown) << "the last change is not on screen";
+    const std::vector<uint8_t> shown = ScreenPixels(form, *control);
+    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Pump();
+    EXPECT_TRUE(ScreenPixels(form, *control) == shown) << "the last change is not on screen";
   }
 }
 
@@ -613,8 +631,9 @@ TEST_F(SettingsTest, TabMovesThroughTheListsAndBoxesInTheLayoutsOrder) {
         << i;
 }
 
-// Where a control's window is, in its form's client area.
+// Where a control is, in its form's client area: its window's place, if it has one.
 RECT PlacedAt(const TControl& control) {
+  if (!control.Handle()) return control.Bounds();
   RECT at;
   GetWindowRect(control.Handle(), &at);
   MapWindowPoints(nullptr, GetParent(control.Handle()), reinterpret_cast<POINT*>(&at), 2);
@@ -672,8 +691,11 @@ TEST_F(SettingsTest, EveryCaptionFitsAndNoLabelOrCheckBoxOverlapsAnotherControl)
   const std::vector<std::pair<std::string, const TControl*>> shown = ShownControls(settings);
   for (const auto& c : captioned) {
     char text[256];
-    const std::string caption(
-        text, static_cast<size_t>(GetWindowTextA(c.Control->Handle(), text, sizeof text)));
+    const auto* label = dynamic_cast<const TLabel*>(c.Control);
+    const std::string caption =
+        label ? label->Caption()
+              : std::string(text, static_cast<size_t>(
+                                      GetWindowTextA(c.Control->Handle(), text, sizeof text)));
     const SIZE extent = TextSize(caption, c.Font), client = ClientSize(*c.Control);
     EXPECT_LE(extent.cx + c.Box, client.cx) << caption;
     EXPECT_LE(extent.cy, client.cy) << caption;

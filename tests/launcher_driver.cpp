@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,58 +32,84 @@
 #include <vector>
 
 #include "ui/Artwork.h"
+#include "ui/Controls.h"
 
 namespace {
 
 HWND MainWindow() { return FindWindowA("TFMain", nullptr); }
 
-struct Search {
-  const char* ClassName;
-  POINT At;
-  HWND Found;
-};
+// Asks the main window about its drawn control with its top-left corner at (x, y); -1 when
+// there is none or the window does not answer.
+long Ask(UINT message, int x, int y, LPARAM lParam = 0) {
+  DWORD_PTR result = static_cast<DWORD_PTR>(-1);
+  if (!SendMessageTimeoutA(MainWindow(), message, MAKEWPARAM(x, y), lParam, SMTO_ABORTIFHUNG, 2000,
+                           &result))
+    return -1;
+  return static_cast<long>(static_cast<LRESULT>(result));
+}
 
-// The child of the main window of the given class whose top-left corner is at (x, y).
-HWND Child(const char* className, int x, int y) {
-  Search search{className, {x, y}, nullptr};
-  EnumChildWindows(
-      MainWindow(),
-      [](HWND child, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        char name[64];
-        GetClassNameA(child, name, sizeof name);
-        RECT r;
-        GetWindowRect(child, &r);
-        POINT corner{r.left, r.top};
-        ScreenToClient(GetParent(child), &corner);
-        if (std::string(name) == s->ClassName && corner.x == s->At.x && corner.y == s->At.y) {
-          s->Found = child;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.Found;
+std::string Received;  // what a window of the launcher sent back, by WM_COPYDATA
+
+LRESULT CALLBACK Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_COPYDATA) return DefWindowProcA(window, message, wParam, lParam);
+  const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  Received.assign(static_cast<const char*>(data->lpData), data->cbData);
+  return 1;
+}
+
+// The window to which the launcher sends its answers back; they come while this process waits
+// for the answer to its question.
+HWND Receiver() {
+  static HWND receiver = [] {
+    WNDCLASSA receiverClass{};
+    receiverClass.lpfnWndProc = Receive;
+    receiverClass.hInstance = GetModuleHandleA(nullptr);
+    receiverClass.lpszClassName = "Receiver";
+    RegisterClassA(&receiverClass);
+    return CreateWindowExA(0, "Receiver", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           receiverClass.hInstance, nullptr);
+  }();
+  Received.clear();
+  return receiver;
 }
 
 std::string StatusLine() {
-  char text[512] = "";
-  SendMessageTimeoutA(Child("TLabel", 128, 512), WM_GETTEXT, sizeof text,
-                      reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
-  return text;
+  Ask(WM_CONTROL_TEXT, 128, 512, reinterpret_cast<LPARAM>(Receiver()));
+  return Received;
 }
 
-long Gauge(int y, UINT message) {
-  DWORD_PTR result = 0;
-  SendMessageTimeoutA(Child("TGauge", 127, y), message, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
-  return static_cast<long>(result);
+// The drawn controls that window shows, in its client area.
+std::vector<RECT> DrawnControls(HWND window) {
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(window, WM_DRAWN_CONTROLS, 0, reinterpret_cast<LPARAM>(Receiver()),
+                      SMTO_ABORTIFHUNG, 2000, &answer);
+  std::vector<RECT> shown(Received.size() / sizeof(RECT));
+  if (!shown.empty()) std::memcpy(shown.data(), Received.data(), shown.size() * sizeof(RECT));
+  return shown;
 }
 
-HWND Button(const std::string& name) {
-  if (name == "start") return Child("TImage", 686, 485);
-  if (name == "fullcheck") return Child("TImage", 575, 506);
-  if (name == "cancel") return Child("TImage", 575, 535);
-  if (name == "close") return Child("TImage", 768, 15);
+long Gauge(int y, UINT message) { return Ask(message, 127, y); }
+
+// A button of the main window: where it lies in the window.
+struct TButton {
+  RECT Bounds;
+  bool Shown() const { return Ask(WM_CONTROL_SHOWN, Bounds.left, Bounds.top) == 1; }
+  bool Exists() const { return Ask(WM_CONTROL_SHOWN, Bounds.left, Bounds.top) != -1; }
+  // Where the screen shows it.
+  RECT OnScreen() const {
+    RECT area = Bounds;
+    MapWindowPoints(MainWindow(), nullptr, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+  }
+};
+
+const TButton* Button(const std::string& name) {
+  static const TButton start{{686, 485, 782, 584}}, fullcheck{{575, 506, 676, 533}},
+      cancel{{575, 535, 676, 562}}, close{{768, 15, 788, 35}};
+  if (name == "start") return &start;
+  if (name == "fullcheck") return &fullcheck;
+  if (name == "cancel") return &cancel;
+  if (name == "close") return &close;
   return nullptr;
 }
 
@@ -100,7 +127,7 @@ bool WaitFor(double seconds, Condition condition) {
 
 // A run is on from the moment its first hand-over hides the start button until its last shows it.
 int WaitRun(double seconds) {
-  if (!WaitFor(seconds, [] { return MainWindow() != nullptr && Button("start") != nullptr; })) {
+  if (!WaitFor(seconds, [] { return MainWindow() != nullptr && Button("start")->Exists(); })) {
     std::puts("no launcher window");
     return 1;
   }
@@ -112,7 +139,7 @@ int WaitRun(double seconds) {
     const std::string now = StatusLine();
     if (now != last) std::printf("status: %s\n", (last = now).c_str());
     std::fflush(stdout);
-    const bool buttonShown = IsWindowVisible(Button("start"));
+    const bool buttonShown = Button("start")->Shown();
     if (!buttonShown) started = true;
     // A run that fails at once may hide the button for less than a poll: its final status tells.
     const bool finalStatus = now == "Update Failed" || now == "All the files have been updated";
@@ -126,17 +153,19 @@ int WaitRun(double seconds) {
   return 1;
 }
 
-void Click(HWND button) {
-  SendMessageTimeoutA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), SMTO_ABORTIFHUNG, 5000,
+// Presses and releases the left button a little inside the button's corner.
+void Click(const TButton& button) {
+  const LPARAM at = MAKELPARAM(button.Bounds.left + 5, button.Bounds.top + 5);
+  SendMessageTimeoutA(MainWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at, SMTO_ABORTIFHUNG, 5000,
                       nullptr);
-  SendMessageTimeoutA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5), SMTO_ABORTIFHUNG, 5000, nullptr);
+  SendMessageTimeoutA(MainWindow(), WM_LBUTTONUP, 0, at, SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
 int WaitStatus(const std::string& text, double seconds) {
   static std::string wanted;
   wanted = text;
   const bool reached =
-      WaitFor(seconds, [] { return StatusLine() == wanted && IsWindowVisible(Button("start")); });
+      WaitFor(seconds, [] { return StatusLine() == wanted && Button("start")->Shown(); });
   std::printf("status: %s\n", StatusLine().c_str());
   return reached ? 0 : 1;
 }
@@ -249,66 +278,63 @@ Picture Widened(const Picture& picture, int width) {
   return wide;
 }
 
-// Whether the screen shows window with picture as its content, wherever the picture has no hole
-// and no visible child of the window covers it.
-bool Shows(HWND window, const Picture& picture) {
-  RECT area;
-  GetWindowRect(window, &area);
-  const Picture screen = OnScreen(area);
-  if (picture.Pixels.empty() || screen.Width != picture.Width || screen.Height != picture.Height)
-    return false;
-  struct Covered {
-    POINT Origin;
-    std::vector<RECT> Children;
-  } covered{{area.left, area.top}, {}};
+// Where the screen shows the visible child windows of window and, with drawn, the controls it
+// draws itself.
+std::vector<RECT> Covering(HWND window, bool drawn) {
+  std::vector<RECT> covering = drawn ? DrawnControls(window) : std::vector<RECT>{};
+  for (RECT& r : covering) MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
   EnumChildWindows(
       window,
       [](HWND child, LPARAM data) -> BOOL {
-        auto* c = reinterpret_cast<Covered*>(data);
         RECT r;
-        if (IsWindowVisible(child) && GetWindowRect(child, &r)) {
-          OffsetRect(&r, -c->Origin.x, -c->Origin.y);
-          c->Children.push_back(r);
-        }
+        if (IsWindowVisible(child) && GetWindowRect(child, &r))
+          reinterpret_cast<std::vector<RECT>*>(data)->push_back(r);
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(&covered));
+      reinterpret_cast<LPARAM>(&covering));
+  return covering;
+}
+
+// Whether the screen shows picture in area, wherever the picture has no hole and nothing of
+// covering (on the screen) lies over it.
+bool Shows(const RECT& area, const Picture& picture, const std::vector<RECT>& covering) {
+  const Picture screen = OnScreen(area);
+  if (picture.Pixels.empty() || screen.Width != picture.Width || screen.Height != picture.Height)
+    return false;
   for (int y = 0; y < picture.Height; ++y)
     for (int x = 0; x < picture.Width; ++x) {
       if (picture.At(x, y) == kKeyColour || screen.At(x, y) == picture.At(x, y)) continue;
-      const POINT at{x, y};
-      bool underChild = false;
-      for (const RECT& r : covered.Children) underChild = underChild || PtInRect(&r, at);
-      if (!underChild) return false;
+      const POINT at{area.left + x, area.top + y};
+      bool covered = false;
+      for (const RECT& r : covering) covered = covered || PtInRect(&r, at);
+      if (!covered) return false;
     }
   return true;
 }
 
 // Moves the pointer and waits until the launcher has handled it and the button's picture on the
 // screen is the one expected.
-bool PointAndSee(POINT at, HWND button, const Picture& expected, const char* step) {
+bool PointAndSee(POINT at, const RECT& button, const Picture& expected, const char* step) {
   SetCursorPos(at.x, at.y);
-  const bool shown = WaitFor(5, [&] { return Shows(button, expected); });
+  const bool shown = WaitFor(5, [&] { return Shows(button, expected, Covering(MainWindow(), false)); });
   std::printf("%s: %s\n", step, shown ? "as expected" : "not shown within 5 s");
   return shown;
 }
 
 int Hover() {
-  HWND button = Button("fullcheck");
   const Picture rest = LauncherPicture("FULLCHECK_REST");
   const Picture hover = LauncherPicture("FULLCHECK_HOVER");
   if (rest.Pixels.empty() || rest.Pixels == hover.Pixels) {
     std::puts("the button's pictures are missing or alike");
     return 1;
   }
-  RECT r;
-  GetWindowRect(button, &r);
+  const RECT r = Button("fullcheck")->OnScreen();
   SetForegroundWindow(MainWindow());
   const POINT away{r.left - 40, r.top - 40};
   const POINT over{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  const bool follows = PointAndSee(away, button, rest, "picture at rest") &&
-                       PointAndSee(over, button, hover, "picture hovered") &&
-                       PointAndSee(away, button, rest, "picture after leaving");
+  const bool follows = PointAndSee(away, r, rest, "picture at rest") &&
+                       PointAndSee(over, r, hover, "picture hovered") &&
+                       PointAndSee(away, r, rest, "picture after leaving");
   return follows ? 0 : 1;
 }
 
@@ -352,7 +378,11 @@ int Screenshot(const std::string& path, bool settings) {
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The launcher's thread paints the window after these return, and Wine puts it on the screen
     // after that.
-    if (!WaitFor(5, [&] { return Shows(window, skin); })) {
+    if (!WaitFor(5, [&] {
+          RECT area;
+          GetWindowRect(window, &area);
+          return Shows(area, skin, Covering(window, true));
+        })) {
       ShowWindow(window, SW_HIDE);
       std::puts("the settings window did not show its picture within 5 s");
       return 1;
@@ -401,7 +431,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "click" && argc == 3 && Button(argv[2])) {
-    Click(Button(argv[2]));
+    Click(*Button(argv[2]));
     return 0;
   }
   if (command == "wait-status" && argc == 4) return WaitStatus(argv[2], std::atof(argv[3]));

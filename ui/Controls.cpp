@@ -9,9 +9,6 @@
 #include "ui/Forms.h"
 
 namespace {
-// The timer of a control's own window that ends its repaint interval.
-constexpr UINT_PTR kRepaintTimer = 1;
-
 // Text on what is already painted below it.
 void DrawCaption(HDC dc, RECT area, const std::string& text, COLORREF colour, HFONT font,
                  UINT format) {
@@ -23,7 +20,7 @@ void DrawCaption(HDC dc, RECT area, const std::string& text, COLORREF colour, HF
   SelectObject(dc, old);
 }
 
-// The size of a caption in font, measured as it is drawn.
+// The size of a caption in font, measured as it is drawn in window.
 SIZE CaptionSize(HWND window, HFONT font, const std::string& text) {
   RECT area{0, 0, 0, 0};
   HDC dc = GetDC(window);
@@ -88,6 +85,13 @@ SIZE TBitmap::Size() const {
   return {info.bmWidth, info.bmHeight};
 }
 
+void SendBack(HWND to, HWND from, const void* bytes, size_t size) {
+  COPYDATASTRUCT data{0, static_cast<DWORD>(size), const_cast<void*>(bytes)};
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(to, WM_COPYDATA, reinterpret_cast<WPARAM>(from),
+                      reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 2000, &answer);
+}
+
 const char* ControlClass(const char* name, UINT style) {
   WNDCLASSA windowClass{};
   if (!GetClassInfoA(GetModuleHandleA(nullptr), name, &windowClass)) {
@@ -128,52 +132,36 @@ TControl* TControl::FromHandle(HWND window) {
   return reinterpret_cast<TControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-HWND TControl::ParentHandle() const { return Parent; }
-
 bool TControl::Visible() const { return (GetWindowLongA(Wnd, GWL_STYLE) & WS_VISIBLE) != 0; }
 void TControl::SetVisible(bool visible) { ShowWindow(Wnd, visible ? SW_SHOWNA : SW_HIDE); }
-void TControl::SetEnabled(bool enabled) { EnableWindow(Wnd, enabled); }
+void TControl::Invalidate() { InvalidateRect(Wnd, nullptr, FALSE); }
 
 void TControl::SetLeft(int left) {
+  const RECT old = Bounds();
   Left = left;
-  SetWindowPos(Wnd, nullptr, Left, Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Place(old);
 }
 
 void TControl::SetWidth(int width) {
+  const RECT old = Bounds();
   Width = width;
-  SetWindowPos(Wnd, nullptr, 0, 0, Width, Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Place(old);
+}
+
+void TControl::Place(const RECT&) {
+  SetWindowPos(Wnd, nullptr, Left, Top, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(Wnd, message, wParam, lParam);
 }
 
-void TRepaintThrottle::Invalidate(HWND window) {
-  if (Pending) return;  // the timer paints the change
-  const auto now = std::chrono::steady_clock::now();
-  if (now - Last >= kRepaintInterval) {
-    Last = now;
-    InvalidateRect(window, nullptr, FALSE);
-    return;
-  }
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(Last + kRepaintInterval - now);
-  Pending = SetTimer(window, kRepaintTimer, static_cast<UINT>(wait.count()), nullptr) != 0;
-  if (!Pending) InvalidateRect(window, nullptr, FALSE);  // no timer to be had: paint now
-}
-
-bool TRepaintThrottle::Handled(HWND window, UINT message, WPARAM wParam) {
-  if (message != WM_TIMER || wParam != kRepaintTimer) return false;
-  KillTimer(window, kRepaintTimer);
-  Pending = false;
-  Last = std::chrono::steady_clock::now();
-  InvalidateRect(window, nullptr, FALSE);
-  return true;
-}
-
 void TControl::PaintParentBackground(HDC dc, const RECT& area) const {
   if (HBRUSH brush = Owner.Brush()) {
+    // The brush's pattern lies on the form; a drawn control paints in the form's own device
+    // space, where it lies already.
     POINT offset{0, 0};
-    MapWindowPoints(Wnd, Parent, &offset, 1);
+    if (Wnd) MapWindowPoints(Wnd, Parent, &offset, 1);
     SetBrushOrgEx(dc, -offset.x, -offset.y, nullptr);
     FillRect(dc, &area, brush);
   } else {
@@ -181,136 +169,171 @@ void TControl::PaintParentBackground(HDC dc, const RECT& area) const {
   }
 }
 
-TImage::TImage(TForm& owner, int left, int top, int width, int height, bool visible)
-    : TControl(owner, left, top, width, height) {
-  CreateHandle(ControlClass("TImage"), visible ? WS_VISIBLE : 0);
+TGraphicControl::TGraphicControl(TForm& owner, int left, int top, int width, int height,
+                                 bool visible)
+    : TControl(owner, left, top, width, height), Shown(visible) {
+  Owner.AddGraphic(this);
+  if (Shown) Invalidate();
 }
+
+TGraphicControl::~TGraphicControl() {
+  Owner.RemoveGraphic(this);
+  if (Shown) Owner.Uncover(Bounds());
+}
+
+void TGraphicControl::SetVisible(bool visible) {
+  if (visible == Shown) return;
+  Shown = visible;
+  if (Shown) {
+    Invalidate();
+  } else {
+    Owner.Hidden(this);
+    Owner.Uncover(Bounds());
+  }
+}
+
+void TGraphicControl::Invalidate() {
+  const RECT area = Bounds();
+  if (Shown) InvalidateRect(Parent, &area, FALSE);
+}
+
+void TGraphicControl::Place(const RECT& old) {
+  if (!Shown) return;
+  Owner.Uncover(old);
+  Invalidate();
+}
+
+LRESULT TGraphicControl::WndProc(UINT, WPARAM, LPARAM) { return -1; }
+
+void TGraphicControl::SetMouseCapture(bool capture) {
+  if (capture)
+    Owner.CaptureMouse(this);
+  else if (MouseCapture())
+    Owner.CaptureMouse(nullptr);
+}
+
+bool TGraphicControl::MouseCapture() const { return Owner.MouseCaptureControl() == this; }
+
+TRepaintThrottle::~TRepaintThrottle() {
+  if (Pending) KillTimer(Window, reinterpret_cast<UINT_PTR>(this));
+}
+
+void TRepaintThrottle::Invalidate() {
+  if (Pending) return;  // the timer paints the change
+  const auto now = std::chrono::steady_clock::now();
+  if (now - Last >= kRepaintInterval) {
+    Last = now;
+    Control.Invalidate();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(Last + kRepaintInterval - now);
+  Pending = SetTimer(Window, reinterpret_cast<UINT_PTR>(this), static_cast<UINT>(wait.count()),
+                     &Elapsed) != 0;
+  if (!Pending) Control.Invalidate();  // no timer to be had: paint now
+}
+
+void CALLBACK TRepaintThrottle::Elapsed(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  auto* throttle = reinterpret_cast<TRepaintThrottle*>(id);
+  throttle->Pending = false;
+  throttle->Last = std::chrono::steady_clock::now();
+  throttle->Control.Invalidate();
+}
+
+TImage::TImage(TForm& owner, int left, int top, int width, int height, bool visible)
+    : TGraphicControl(owner, left, top, width, height, visible) {}
 
 void TImage::SetPicture(TBitmap picture) {
-  Shown = std::move(picture);
-  InvalidateRect(Wnd, nullptr, FALSE);
+  Displayed = std::move(picture);
+  Invalidate();
 }
 
-LRESULT TImage::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_ERASEBKGND) return 1;
-  if (message == WM_PAINT) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Wnd, &paint);
-    RECT client{0, 0, Width, Height};
-    if (Shown.Empty()) {
-      PaintParentBackground(dc, client);
-    } else {
-      HDC source = CreateCompatibleDC(dc);
-      HGDIOBJ old = SelectObject(source, Shown.Handle());
-      BitBlt(dc, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
-      SelectObject(source, old);
-      DeleteDC(source);
-    }
-    EndPaint(Wnd, &paint);
-    return 0;
+void TImage::Paint(HDC dc) {
+  if (Displayed.Empty()) {
+    const RECT client{0, 0, Width, Height};
+    PaintParentBackground(dc, client);
+    return;
   }
-  return TControl::WndProc(message, wParam, lParam);
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, Displayed.Handle());
+  BitBlt(dc, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
 }
 
 TLabel::TLabel(TForm& owner, int left, int top, const char* caption, COLORREF colour, HFONT font)
-    : TControl(owner, left, top, 0, 0),
+    : TGraphicControl(owner, left, top, 0, 0, true),
+      Text(caption),
       Colour(colour),
       Alignment(taLeftJustify),
       Font(font ? font : owner.Font()),
       AutoSize(true) {
-  CreateHandle(ControlClass("TLabel"), WS_VISIBLE, caption);
   FitCaption();
 }
 
 TLabel::TLabel(TForm& owner, int left, int top, int width, int height, const char* caption,
                COLORREF colour, TAlignment alignment)
-    : TControl(owner, left, top, width, height),
+    : TGraphicControl(owner, left, top, width, height, true),
+      Text(caption),
       Colour(colour),
       Alignment(alignment),
       Font(owner.Font()),
-      AutoSize(false) {
-  CreateHandle(ControlClass("TLabel"), WS_VISIBLE, caption);
-}
+      AutoSize(false) {}
 
 // Measured as it is drawn, so that the caption is never cut, whatever font the system gives.
 void TLabel::FitCaption() {
-  const SIZE size = CaptionSize(Wnd, Font, Caption());
+  const SIZE size = CaptionSize(Parent, Font, Text);
+  if (size.cx == Width && size.cy == Height) return;
+  const RECT old = Bounds();
   Width = size.cx;
   Height = size.cy;
-  SetWindowPos(Wnd, nullptr, 0, 0, Width, Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Place(old);
 }
 
-std::string TLabel::Caption() const {
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(Wnd)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(Wnd, text.data(), static_cast<int>(text.size()))));
-  return text;
+void TLabel::SetCaption(const std::string& text) {
+  if (text == Text) return;
+  Text = text;
+  if (AutoSize) FitCaption();
+  Repaint.Invalidate();
 }
 
-void TLabel::SetCaption(const std::string& text) { SetWindowTextA(Wnd, text.c_str()); }
+void TLabel::Paint(HDC dc) {
+  // Transparent: the form's background under the label, then the text.
+  const RECT client{0, 0, Width, Height};
+  PaintParentBackground(dc, client);
+  DrawCaption(dc, client, Text, Colour, Font, Alignment == taCenter ? DT_CENTER : DT_LEFT);
+}
 
 LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (Repaint.Handled(Wnd, message, wParam)) return 0;
-  switch (message) {
-    case WM_SETTEXT: {
-      const LRESULT result = DefWindowProcA(Wnd, message, wParam, lParam);
-      if (AutoSize) FitCaption();
-      Repaint.Invalidate(Wnd);
-      return result;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      // Transparent: the form's background under the label, then the text.
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(Wnd, &paint);
-      RECT client{0, 0, Width, Height};
-      PaintParentBackground(dc, client);
-      DrawCaption(dc, client, Caption(), Colour, Font, Alignment == taCenter ? DT_CENTER : DT_LEFT);
-      EndPaint(Wnd, &paint);
-      return 0;
-    }
-    default:
-      return TControl::WndProc(message, wParam, lParam);
-  }
+  if (message != WM_CONTROL_TEXT) return TGraphicControl::WndProc(message, wParam, lParam);
+  SendBack(reinterpret_cast<HWND>(lParam), Parent, Text.data(), Text.size());
+  return 1;
 }
 
 TGauge::TGauge(TForm& owner, int left, int top, int width, int height, COLORREF bar)
-    : TControl(owner, left, top, width, height), Bar(bar) {
-  CreateHandle(ControlClass("TGauge"), WS_VISIBLE);
-}
+    : TGraphicControl(owner, left, top, width, height, true), Bar(bar) {}
 
 void TGauge::SetMaxValue(int32_t value) {
-  if (Gauge.SetMaxValue(value)) Repaint.Invalidate(Wnd);
+  if (Gauge.SetMaxValue(value)) Repaint.Invalidate();
 }
 
 void TGauge::SetProgress(int32_t value) {
-  if (Gauge.SetProgress(value)) Repaint.Invalidate(Wnd);
+  if (Gauge.SetProgress(value)) Repaint.Invalidate();
+}
+
+void TGauge::Paint(HDC dc) {
+  const int filled = Gauge.Percent() > 0 ? Width * Gauge.Percent() / 100 : 0;
+  const RECT bar{0, 0, filled, Height}, rest{filled, 0, Width, Height};
+  HBRUSH barBrush = CreateSolidBrush(Bar);
+  FillRect(dc, &bar, barBrush);
+  DeleteObject(barBrush);
+  FillRect(dc, &rest, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
 LRESULT TGauge::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (Repaint.Handled(Wnd, message, wParam)) return 0;
-  switch (message) {
-    case WM_GAUGE_POSITION:
-      return Gauge.Progress();
-    case WM_GAUGE_MAX:
-      return Gauge.MaxValue();
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(Wnd, &paint);
-      const int filled = Gauge.Percent() > 0 ? Width * Gauge.Percent() / 100 : 0;
-      const RECT bar{0, 0, filled, Height}, rest{filled, 0, Width, Height};
-      HBRUSH barBrush = CreateSolidBrush(Bar);
-      FillRect(dc, &bar, barBrush);
-      DeleteObject(barBrush);
-      FillRect(dc, &rest, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-      EndPaint(Wnd, &paint);
-      return 0;
-    }
-    default:
-      return TControl::WndProc(message, wParam, lParam);
-  }
+  if (message == WM_GAUGE_POSITION) return Gauge.Progress();
+  if (message == WM_GAUGE_MAX) return Gauge.MaxValue();
+  return TGraphicControl::WndProc(message, wParam, lParam);
 }
 
 TPanel::TPanel(TForm& owner, int left, int top, int width, int height, bool visible)

@@ -4,6 +4,9 @@
 #include <ole2.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "ui/Controls.h"
 
 TApplication Application;
@@ -51,10 +54,12 @@ TForm::TForm(const char* className, const char* caption, int clientWidth, int cl
       Bold(CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                        "MS Sans Serif")) {
   WNDCLASSA windowClass{};
+  windowClass.style = CS_DBLCLKS;  // a button's double click is not two clicks
   windowClass.lpfnWndProc = Dispatch;
   windowClass.hInstance = GetModuleHandleA(nullptr);
   windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the arrow
   windowClass.hIcon = LoadIconA(windowClass.hInstance, MAKEINTRESOURCEA(1));
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);  // until a brush is set
   windowClass.lpszClassName = className;
   RegisterClassA(&windowClass);  // fails harmlessly when the class is there already
   Wnd = CreateWindowExA(0, className, caption, WS_POPUP | WS_CLIPCHILDREN, 0, 0, clientWidth,
@@ -127,9 +132,129 @@ void TForm::RemoveTimer(UINT id) {
   Timers.erase(id);
 }
 
+void TForm::AddGraphic(TGraphicControl* control) { Graphics.push_back(control); }
+
+void TForm::RemoveGraphic(TGraphicControl* control) {
+  Graphics.erase(std::find(Graphics.begin(), Graphics.end(), control));
+  if (Pointed == control) Pointed = nullptr;
+  if (Captured == control) CaptureMouse(nullptr);
+}
+
+void TForm::Hidden(TGraphicControl* control) {
+  if (Captured == control) CaptureMouse(nullptr);
+  if (Pointed == control) PointTo(nullptr);  // a control hidden under the pointer has left it
+}
+
+void TForm::Uncover(const RECT& area) { InvalidateRect(Wnd, &area, TRUE); }
+
+void TForm::CaptureMouse(TGraphicControl* control) {
+  if (control) {
+    SetCapture(Wnd);
+    Captured = control;
+    return;
+  }
+  Captured = nullptr;
+  if (GetCapture() == Wnd) ReleaseCapture();
+  // The capture ended the leave tracking: arm it again.
+  LeaveTracked = false;
+  TrackLeave();
+}
+
+void TForm::TrackLeave() {
+  if (LeaveTracked) return;
+  TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Wnd, 0};
+  LeaveTracked = TrackMouseEvent(&track) != 0;
+}
+
+void TForm::PaintGraphics() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(Wnd, &paint);
+  for (TGraphicControl* control : Graphics) {
+    const RECT bounds = control->Bounds();
+    RECT common;
+    if (!control->Visible() || !IntersectRect(&common, &bounds, &paint.rcPaint)) continue;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, bounds.left, bounds.top, bounds.right, bounds.bottom);
+    SetViewportOrgEx(dc, bounds.left, bounds.top, nullptr);
+    control->Paint(dc);
+    RestoreDC(dc, saved);
+  }
+  EndPaint(Wnd, &paint);
+}
+
+TGraphicControl* TForm::GraphicAt(POINT at) const {
+  for (auto control = Graphics.rbegin(); control != Graphics.rend(); ++control) {
+    const RECT bounds = (*control)->Bounds();
+    if ((*control)->Visible() && PtInRect(&bounds, at)) return *control;
+  }
+  return nullptr;
+}
+
+TGraphicControl* TForm::GraphicCorneredAt(POINT at) const {
+  for (auto control = Graphics.rbegin(); control != Graphics.rend(); ++control)
+    if ((*control)->Bounds().left == at.x && (*control)->Bounds().top == at.y) return *control;
+  return nullptr;
+}
+
+void TForm::PointTo(TGraphicControl* control) {
+  if (control == Pointed) return;
+  if (TGraphicControl* left = std::exchange(Pointed, control))
+    left->WndProc(CM_MOUSELEAVE_ID, 0, 0);
+  if (control) control->WndProc(CM_MOUSEENTER_ID, 0, 0);
+}
+
+// As the system does for child windows: the control under the pointer gets the message, in its
+// own coordinates, unless a control holds the mouse; that one gets every message. The pointer
+// coming over a control and leaving it is told to the control; while one holds the mouse, no
+// other is told it has the pointer.
+bool TForm::RouteMouse(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSELEAVE) {
+    LeaveTracked = false;
+    if (!Captured) PointTo(nullptr);
+    return true;
+  }
+  const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  // While the form holds the mouse itself (it is dragged), the controls get none of it.
+  TGraphicControl* under = !Captured && GetCapture() == Wnd ? nullptr : GraphicAt(at);
+  if (message == WM_MOUSEMOVE) {
+    TrackLeave();
+    PointTo(Captured && under != Captured ? nullptr : under);
+  }
+  TGraphicControl* target = Captured ? Captured : under;
+  if (!target) return false;
+  const RECT bounds = target->Bounds();
+  target->WndProc(message, wParam, MAKELPARAM(at.x - bounds.left, at.y - bounds.top));
+  return true;
+}
+
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (((message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) || message == WM_MOUSELEAVE) &&
+      RouteMouse(message, wParam, lParam))
+    return 0;
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   switch (message) {
+    case WM_PAINT:
+      PaintGraphics();
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != Wnd) Captured = nullptr;
+      break;
+    case WM_GAUGE_POSITION:
+    case WM_GAUGE_MAX:
+    case WM_CONTROL_SHOWN:
+    case WM_CONTROL_TEXT: {
+      TGraphicControl* control = GraphicCorneredAt({LOWORD(wParam), HIWORD(wParam)});
+      if (!control) return -1;
+      if (message == WM_CONTROL_SHOWN) return control->Visible() ? 1 : 0;
+      return control->WndProc(message, 0, lParam);
+    }
+    case WM_DRAWN_CONTROLS: {
+      std::vector<RECT> shown;
+      for (const TGraphicControl* control : Graphics)
+        if (control->Visible()) shown.push_back(control->Bounds());
+      SendBack(reinterpret_cast<HWND>(lParam), Wnd, shown.data(), shown.size() * sizeof(RECT));
+      return 1;
+    }
     case WM_ERASEBKGND:
       if (!Background) break;
       {
@@ -153,6 +278,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
       SetCapture(Wnd);  // the drag follows the pointer outside the window
       Guarded([&] { MouseDown(0, x, y); });
       return 0;

@@ -7,10 +7,12 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "util/Object.h"
 
 class TControl;
+class TGraphicControl;
 class TTimer;
 
 // The program as a whole: its title (shown on the task bar button and every error box), the
@@ -50,7 +52,8 @@ void Guarded(Handler&& handler) {
 }
 
 // A borderless top-level window laid out in pixels: font "MS Sans Serif" of 11 pixels, a brush
-// that paints its background, its children's notifications passed on to them.
+// that paints its background, its children's notifications passed on to them, and the controls
+// without a window drawn on its surface and handed the mouse messages over them.
 class TForm : public TObject {
  public:
   TForm(const TForm&) = delete;
@@ -85,7 +88,29 @@ class TForm : public TObject {
   virtual void MouseUp(int /*button*/, int /*x*/, int /*y*/) {}
 
  private:
+  friend class TGraphicControl;
+
   static LRESULT CALLBACK Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // The drawn controls' part of the form's life.
+  void AddGraphic(TGraphicControl* control);
+  void RemoveGraphic(TGraphicControl* control);
+  void Hidden(TGraphicControl* control);
+  // The form's background shows again in area.
+  void Uncover(const RECT& area);
+  // Null gives the mouse back.
+  void CaptureMouse(TGraphicControl* control);
+  TGraphicControl* MouseCaptureControl() const { return Captured; }
+
+  void PaintGraphics();
+  // The topmost shown drawn control at a point, or with its top-left corner there.
+  TGraphicControl* GraphicAt(POINT at) const;
+  TGraphicControl* GraphicCorneredAt(POINT at) const;
+  // True when a drawn control took the mouse message.
+  bool RouteMouse(UINT message, WPARAM wParam, LPARAM lParam);
+  // Tells the controls that the pointer has left one and come over the other.
+  void PointTo(TGraphicControl* control);
+  void TrackLeave();
 
   HWND Wnd = nullptr;
   HFONT NormalFont;
@@ -93,4 +118,8 @@ class TForm : public TObject {
   HBRUSH Background = nullptr;
   std::map<UINT, TTimer*> Timers;
   UINT NextTimer = 1;
+  std::vector<TGraphicControl*> Graphics;  // in creation order, bottom to top
+  TGraphicControl* Pointed = nullptr;       // the drawn control under the pointer
+  TGraphicControl* Captured = nullptr;      // the drawn control that holds the mouse
+  bool LeaveTracked = false;                // the window is told when the pointer leaves it
 };

@@ -7,10 +7,7 @@
 #include "ui/Forms.h"
 
 TImgBtn::TImgBtn(TForm& owner, int left, int top, int width, int height)
-    : TImage(owner, left, top, width, height, true) {
-  // Double clicks arrive as their own message, which the button leaves unhandled.
-  SetClassLongPtrA(Wnd, GCL_STYLE, GetClassLongPtrA(Wnd, GCL_STYLE) | CS_DBLCLKS);
-}
+    : TImage(owner, left, top, width, height, true) {}
 
 void TImgBtn::SetPic(TBitmap picture) {
   PicRest = picture;
@@ -34,7 +31,7 @@ void TImgBtn::MouseLeave() {
 }
 
 void TImgBtn::LeftButtonDown(TWMMouse& message) {
-  SetCapture(Wnd);
+  SetMouseCapture(true);
   ClickBegun = true;
   if (!Supported) return;
   Pressed = true;
@@ -45,11 +42,7 @@ void TImgBtn::LeftButtonDown(TWMMouse& message) {
 void TImgBtn::LeftButtonUp(TWMMouse& message) {
   const bool click = ClickBegun;
   ClickBegun = false;
-  if (GetCapture() == Wnd) ReleaseCapture();
-  if (LeaveTracked) {  // the capture ended the leave tracking: arm it again
-    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Wnd, 0};
-    TrackMouseEvent(&track);
-  }
+  SetMouseCapture(false);
   const POINT at{message.XPos, message.YPos};
   const RECT client{0, 0, Width, Height};
   if (click && PtInRect(&client, at) && OnClick) OnClick(this);
@@ -59,54 +52,27 @@ void TImgBtn::LeftButtonUp(TWMMouse& message) {
   if (OnMouseUp) OnMouseUp(message);
 }
 
-void TImgBtn::TrackPointer(int x, int y) {
-  const POINT at{x, y};
-  const RECT client{0, 0, Width, Height};
-  const bool inside = PtInRect(&client, at) != 0;
-  if (inside && !LeaveTracked) {
-    LeaveTracked = true;
-    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Wnd, 0};
-    TrackMouseEvent(&track);
-    MouseEnter();
-  } else if (!inside && LeaveTracked && GetCapture() == Wnd) {
-    LeaveTracked = false;
-    MouseLeave();
-  }
-}
-
+// The form tells the button of the pointer's coming and going, and hands it the presses on it.
 LRESULT TImgBtn::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   TWMMouse mouse{message, static_cast<UINT>(wParam), static_cast<int16_t>(GET_X_LPARAM(lParam)),
                  static_cast<int16_t>(GET_Y_LPARAM(lParam)), 0};
   switch (message) {
-    case WM_MOUSEMOVE:
-      Guarded([&] { TrackPointer(mouse.XPos, mouse.YPos); });
+    case CM_MOUSEENTER_ID:
+      Guarded([&] { MouseEnter(); });
       return 0;
-    case WM_MOUSELEAVE:
-      // Also sent when the capture is taken; while pressed, moves decide.
-      if (GetCapture() == Wnd) return 0;
-      if (LeaveTracked) {
-        LeaveTracked = false;
-        Guarded([&] { MouseLeave(); });
-      }
+    case CM_MOUSELEAVE_ID:
+      Guarded([&] { MouseLeave(); });
       return 0;
-    case WM_SHOWWINDOW:
-      // A button hidden under the pointer has left it.
-      if (!wParam && LeaveTracked) {
-        LeaveTracked = false;
-        Guarded([&] { MouseLeave(); });
-      }
-      break;
     case WM_LBUTTONDOWN:
       Guarded([&] { LeftButtonDown(mouse); });
       return 0;
     case WM_LBUTTONDBLCLK:
-      SetCapture(Wnd);  // the release must still reach the button
+      SetMouseCapture(true);  // the release must still reach the button
       return 0;
     case WM_LBUTTONUP:
       Guarded([&] { LeftButtonUp(mouse); });
       return 0;
     default:
-      break;
+      return TImage::WndProc(message, wParam, lParam);
   }
-  return TImage::WndProc(message, wParam, lParam);
 }

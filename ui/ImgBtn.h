@@ -14,10 +14,6 @@ struct TWMMouse {
   LRESULT Result;
 };
 
-// The enter and leave notifications, in the message record's shape with every other field zero.
-constexpr UINT CM_MOUSEENTER_ID = 0xB013;
-constexpr UINT CM_MOUSELEAVE_ID = 0xB014;
-
 using TOnMouseEvent = std::function<void(TWMMouse& Msg)>;
 
 // A picture that swaps between three pictures: Pic at rest, PicUp while the pointer is over it,
@@ -51,12 +47,9 @@ class TImgBtn : public TImage {
   void MouseLeave();
   void LeftButtonDown(TWMMouse& message);
   void LeftButtonUp(TWMMouse& message);
-  // Tracks the pointer coming over the control and leaving it, also while it holds the capture.
-  void TrackPointer(int x, int y);
 
   TBitmap PicRest;
   TBitmap PicHover;
   TBitmap PicPressed;
   bool ClickBegun = false;
-  bool LeaveTracked = false;
 };
