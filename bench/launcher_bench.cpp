@@ -86,8 +86,8 @@ int Startup(const std::string& exe, const char* className) {
     // The run hides the start button with its first hand-over and shows it with its last.
     const auto startButtonShown = [window] {
       DWORD_PTR shown = 0;
-      SendMessageTimeoutA(window, WM_CONTROL_SHOWN, MAKEWPARAM(686, 485), 0, SMTO_ABORTIFHUNG,
-                          1000, &shown);
+      SendMessageTimeoutA(window, WM_CONTROL_SHOWN, MAKEWPARAM(686, 485), 0, SMTO_ABORTIFHUNG, 1000,
+                          &shown);
       return shown == 1;
     };
     while (Milliseconds(start) < kLongestRun && startButtonShown()) Sleep(1);

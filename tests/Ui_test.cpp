@@ -75,8 +75,9 @@ SIZE TextSize(const std::string& text, HFONT font) {
 }
 
 SIZE ClientSize(const TControl& control) {
-  if (!control.Handle()) return {control.Bounds().right - control.Bounds().left,
-                                 control.Bounds().bottom - control.Bounds().top};
+  if (!control.Handle())
+    return {control.Bounds().right - control.Bounds().left,
+            control.Bounds().bottom - control.Bounds().top};
   RECT client;
   GetClientRect(control.Handle(), &client);
   return {client.right, client.bottom};

@@ -316,7 +316,8 @@ bool Shows(const RECT& area, const Picture& picture, const std::vector<RECT>& co
 // screen is the one expected.
 bool PointAndSee(POINT at, const RECT& button, const Picture& expected, const char* step) {
   SetCursorPos(at.x, at.y);
-  const bool shown = WaitFor(5, [&] { return Shows(button, expected, Covering(MainWindow(), false)); });
+  const bool shown =
+      WaitFor(5, [&] { return Shows(button, expected, Covering(MainWindow(), false)); });
   std::printf("%s: %s\n", step, shown ? "as expected" : "not shown within 5 s");
   return shown;
 }

@@ -123,7 +123,7 @@ class TForm : public TObject {
   std::map<UINT, TTimer*> Timers;
   UINT NextTimer = 1;
   std::vector<TGraphicControl*> Graphics;  // in creation order, bottom to top
-  TGraphicControl* Pointed = nullptr;       // the drawn control under the pointer
-  TGraphicControl* Captured = nullptr;      // the drawn control that holds the mouse
-  bool LeaveTracked = false;                // the window is told when the pointer leaves it
+  TGraphicControl* Pointed = nullptr;      // the drawn control under the pointer
+  TGraphicControl* Captured = nullptr;     // the drawn control that holds the mouse
+  bool LeaveTracked = false;               // the window is told when the pointer leaves it
 };
