@@ -12,6 +12,7 @@
 TApplication Application;
 
 void TApplication::Initialize() {
+  OleInitialize(nullptr);
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = DefWindowProcA;
   windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -23,10 +24,6 @@ void TApplication::Initialize() {
   Window = CreateWindowExA(0, "TApplication", TitleText.c_str(),
                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
                            nullptr, windowClass.hInstance, nullptr);
-}
-
-void TApplication::StartOle() {
-  if (!OleStarted) OleStarted = SUCCEEDED(OleInitialize(nullptr));
 }
 
 void TApplication::SetTitle(const std::string& title) {

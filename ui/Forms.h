@@ -19,11 +19,8 @@ class TTimer;
 // hidden window that owns the forms and carries that button, and the message loop.
 class TApplication {
  public:
-  // Sets up the owner window.
+  // Sets up COM on this thread (the window thread) and the owner window.
   void Initialize();
-  // Sets up OLE on this thread (the window thread), once: for the news view and the shell's
-  // objects. Not at start, as under Wine it delays the first paint by about 10 ms.
-  void StartOle();
   const std::string& Title() const { return TitleText; }
   void SetTitle(const std::string& title);
   HWND Handle() const { return Window; }
@@ -40,7 +37,6 @@ class TApplication {
   std::string TitleText;
   HWND Window = nullptr;
   HWND Dialog = nullptr;
-  bool OleStarted = false;
 };
 
 extern TApplication Application;

@@ -151,7 +151,6 @@ LRESULT TFMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CreateDesktopShortcut(const std::string& Name, const std::string& Description) {
   if (Name.empty()) return;
-  Application.StartOle();
   char desktop[MAX_PATH];
   if (FAILED(
           SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop)))

@@ -260,7 +260,6 @@ TWebBrowser::TWebBrowser(TForm& owner, const TControl& parent, int left, int top
 
 void TWebBrowser::Embed() {
   if (Object) return;
-  Application.StartOle();
   if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                               reinterpret_cast<void**>(&Object))))
     return;  // no browser here: the news area keeps showing the background
