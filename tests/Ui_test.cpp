@@ -398,6 +398,44 @@ TEST(DrawnControls, AnswerOtherProcessesThroughTheirForm) {
   DestroyWindow(receiver);
 }
 
+// What the screen shows at a point of a form's client area, once the form has painted.
+COLORREF OnScreenAt(const TForm& form, int x, int y) {
+  UpdateWindow(form.Handle());
+  Pump();
+  POINT at{x, y};
+  ClientToScreen(form.Handle(), &at);
+  HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, at.x, at.y);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+// A form paints its drawn controls over its background in creation order, and its background
+// again where one was hidden, moved away or destroyed.
+TEST(DrawnControls, ArePaintedInCreationOrderAndUncoverTheFormWhenTheyGo) {
+  TTestForm form;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), red = RGB(200, 0, 0), blue = RGB(0, 0, 200);
+  TImage below(form, 10, 10, 40, 40, true), above(form, 30, 30, 40, 40, true);
+  below.SetPicture(SolidPicture(40, 40, red));
+  above.SetPicture(SolidPicture(40, 40, blue));
+  EXPECT_EQ(OnScreenAt(form, 15, 15), red);
+  EXPECT_EQ(OnScreenAt(form, 35, 35), blue) << "the later control lies above";
+  above.SetVisible(false);
+  EXPECT_EQ(OnScreenAt(form, 35, 35), red);
+  EXPECT_EQ(OnScreenAt(form, 65, 65), face);
+  above.SetVisible(true);
+  above.SetLeft(100);
+  EXPECT_EQ(OnScreenAt(form, 35, 35), red);
+  EXPECT_EQ(OnScreenAt(form, 65, 65), face);
+  EXPECT_EQ(OnScreenAt(form, 105, 35), blue);
+  {
+    TImage gone(form, 150, 10, 20, 20, true);
+    gone.SetPicture(SolidPicture(20, 20, blue));
+    EXPECT_EQ(OnScreenAt(form, 155, 15), blue);
+  }
+  EXPECT_EQ(OnScreenAt(form, 155, 15), face);
+}
+
 // A drawn control that counts its paints.
 template <typename Control>
 struct Counted : Control {
