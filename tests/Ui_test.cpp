@@ -436,6 +436,27 @@ TEST(DrawnControls, ArePaintedInCreationOrderAndUncoverTheFormWhenTheyGo) {
   EXPECT_EQ(OnScreenAt(form, 155, 15), face);
 }
 
+// A transparent control shows the part of the form's picture that lies under it.
+TEST(DrawnControls, ShowTheFormsPictureUnderThem) {
+  TTestForm form;
+  const COLORREF left = RGB(0, 150, 0), right = RGB(220, 220, 0);
+  const TBitmap picture = SolidPicture(300, 200, left);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture.Handle());
+  const RECT half{150, 0, 300, 200};
+  HBRUSH brush = CreateSolidBrush(right);
+  FillRect(dc, &half, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  form.SetBackground(picture);
+  TLabel label(form, 140, 100, 20, 13, "", RGB(1, 2, 3), TLabel::taCenter);
+  EXPECT_EQ(OnScreenAt(form, 145, 105), left);
+  EXPECT_EQ(OnScreenAt(form, 155, 105), right);
+  EXPECT_EQ(OnScreenAt(form, 20, 20), left);
+  EXPECT_EQ(OnScreenAt(form, 280, 180), right);
+}
+
 // A drawn control that counts its paints.
 template <typename Control>
 struct Counted : Control {

@@ -157,16 +157,12 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TControl::PaintParentBackground(HDC dc, const RECT& area) const {
-  if (HBRUSH brush = Owner.Brush()) {
-    // The brush's pattern lies on the form; a drawn control paints in the form's own device
-    // space, where it lies already.
-    POINT offset{0, 0};
-    if (Wnd) MapWindowPoints(Wnd, Parent, &offset, 1);
-    SetBrushOrgEx(dc, -offset.x, -offset.y, nullptr);
-    FillRect(dc, &area, brush);
-  } else {
-    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  POINT at{Left, Top};
+  if (Wnd) {
+    at = {0, 0};
+    MapWindowPoints(Wnd, Owner.Handle(), &at, 1);
   }
+  Owner.PaintBackground(dc, area, at);
 }
 
 TGraphicControl::TGraphicControl(TForm& owner, int left, int top, int width, int height,

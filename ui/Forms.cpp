@@ -59,7 +59,7 @@ TForm::TForm(const char* className, const char* caption, int clientWidth, int cl
   windowClass.hInstance = GetModuleHandleA(nullptr);
   windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the arrow
   windowClass.hIcon = LoadIconA(windowClass.hInstance, MAKEINTRESOURCEA(1));
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);  // until a brush is set
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);  // until a picture is set
   windowClass.lpszClassName = className;
   RegisterClassA(&windowClass);  // fails harmlessly when the class is there already
   Wnd = CreateWindowExA(0, className, caption, WS_POPUP | WS_CLIPCHILDREN, 0, 0, clientWidth,
@@ -69,15 +69,28 @@ TForm::TForm(const char* className, const char* caption, int clientWidth, int cl
 TForm::~TForm() {
   for (const auto& [id, timer] : Timers) KillTimer(Wnd, id);
   if (Wnd) DestroyWindow(Wnd);
-  if (Background) DeleteObject(Background);
   DeleteObject(NormalFont);
   DeleteObject(Bold);
 }
 
-void TForm::SetBrush(HBRUSH brush) {
-  if (Background) DeleteObject(Background);
-  Background = brush;
+void TForm::SetBackground(const TBitmap& picture) {
+  Background = &picture;
   InvalidateRect(Wnd, nullptr, TRUE);
+}
+
+// Copied from the picture where it is needed: a pattern brush of it would be a copy of the whole
+// picture, which under Wine took 5 ms of the start.
+void TForm::PaintBackground(HDC dc, const RECT& area, POINT at) const {
+  if (!Background || Background->Empty()) {
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    return;
+  }
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, Background->Handle());
+  BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, source,
+         at.x + area.left, at.y + area.top, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
 }
 
 void TForm::Show() { ShowWindow(Wnd, SW_SHOW); }
@@ -258,9 +271,9 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       if (!Background) break;
       {
-        RECT client;
-        GetClientRect(Wnd, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, Background);
+        RECT area;
+        GetClipBox(reinterpret_cast<HDC>(wParam), &area);
+        PaintBackground(reinterpret_cast<HDC>(wParam), area, {0, 0});
       }
       return 1;
     case WM_CTLCOLORSTATIC:

@@ -11,6 +11,7 @@
 
 #include "util/Object.h"
 
+class TBitmap;
 class TControl;
 class TGraphicControl;
 class TTimer;
@@ -51,8 +52,8 @@ void Guarded(Handler&& handler) {
   }
 }
 
-// A borderless top-level window laid out in pixels: font "MS Sans Serif" of 11 pixels, a brush
-// that paints its background, its children's notifications passed on to them, and the controls
+// A borderless top-level window laid out in pixels: font "MS Sans Serif" of 11 pixels, a picture
+// as its background, its children's notifications passed on to them, and the controls
 // without a window drawn on its surface and handed the mouse messages over them.
 class TForm : public TObject {
  public:
@@ -63,9 +64,11 @@ class TForm : public TObject {
   HWND Handle() const { return Wnd; }
   HFONT Font() const { return NormalFont; }
   HFONT BoldFont() const { return Bold; }
-  HBRUSH Brush() const { return Background; }
-  // The form owns the brush from then on.
-  void SetBrush(HBRUSH brush);
+  // The form shows picture as its background from its top-left corner, whatever picture holds
+  // from then on; picture lives as long as the form's window paints (a control of the form).
+  void SetBackground(const TBitmap& picture);
+  // Paints into area of dc the form's background, dc's origin lying at the form's point at.
+  void PaintBackground(HDC dc, const RECT& area, POINT at) const;
   void Show();
   void Hide();
   void Close();
@@ -115,7 +118,7 @@ class TForm : public TObject {
   HWND Wnd = nullptr;
   HFONT NormalFont;
   HFONT Bold;
-  HBRUSH Background = nullptr;
+  const TBitmap* Background = nullptr;
   std::map<UINT, TTimer*> Timers;
   UINT NextTimer = 1;
   std::vector<TGraphicControl*> Graphics;  // in creation order, bottom to top

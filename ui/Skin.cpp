@@ -71,7 +71,7 @@ void TSkinForm::ApplySkinShape(const TBitmap& picture) {
 }
 
 void TSkinForm::ApplySkinShape(const TBitmap& picture, TRegion outline) {
-  SetBrush(CreatePatternBrush(picture.Handle()));
+  SetBackground(picture);
   // The window owns the region from here on.
   if (SetWindowRgn(Handle(), outline.get(), TRUE)) outline.release();
 }

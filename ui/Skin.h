@@ -24,7 +24,8 @@ class TSkinForm : public TForm {
  protected:
   using TForm::TForm;
 
-  // The window's brush becomes the picture, its region the picture less the key colour.
+  // The window shows the picture, which lives as long as the form (a control's), and its
+  // region becomes the picture less the key colour.
   void ApplySkinShape(const TBitmap& picture);
   // The same, with that outline worked out already.
   void ApplySkinShape(const TBitmap& picture, TRegion outline);
