@@ -78,8 +78,8 @@ TBitmap Decode(IWICImagingFactory& factory, IClassFactory& pngDecoders, HMODULE 
   UINT width = 0, height = 0;
   Check(frame->GetSize(&width, &height), name, "Reading the size");
 
-  // Top row first, as WIC gives them; four bytes a pixel as on the screen, so that a picture
-  // painted, or a window brush made of it, is copied as it is instead of converted at every paint.
+  // Top row first, as WIC gives them; four bytes a pixel as on the screen, so that a picture is
+  // painted by copying it as it is instead of converting it at every paint.
   BITMAPINFO info = Rgb24Info(static_cast<LONG>(width), -static_cast<LONG>(height));
   info.bmiHeader.biBitCount = 32;
   void* pixels = nullptr;

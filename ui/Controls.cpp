@@ -134,7 +134,6 @@ TControl* TControl::FromHandle(HWND window) {
 
 bool TControl::Visible() const { return (GetWindowLongA(Wnd, GWL_STYLE) & WS_VISIBLE) != 0; }
 void TControl::SetVisible(bool visible) { ShowWindow(Wnd, visible ? SW_SHOWNA : SW_HIDE); }
-void TControl::Invalidate() { InvalidateRect(Wnd, nullptr, FALSE); }
 
 void TControl::SetLeft(int left) {
   const RECT old = Bounds();
@@ -169,7 +168,7 @@ TGraphicControl::TGraphicControl(TForm& owner, int left, int top, int width, int
                                  bool visible)
     : TControl(owner, left, top, width, height), Shown(visible) {
   Owner.AddGraphic(this);
-  if (Shown) Invalidate();
+  Invalidate();
 }
 
 TGraphicControl::~TGraphicControl() {
@@ -204,11 +203,9 @@ LRESULT TGraphicControl::WndProc(UINT, WPARAM, LPARAM) { return -1; }
 void TGraphicControl::SetMouseCapture(bool capture) {
   if (capture)
     Owner.CaptureMouse(this);
-  else if (MouseCapture())
+  else if (Owner.MouseCaptureControl() == this)
     Owner.CaptureMouse(nullptr);
 }
-
-bool TGraphicControl::MouseCapture() const { return Owner.MouseCaptureControl() == this; }
 
 TRepaintThrottle::~TRepaintThrottle() {
   if (Pending) KillTimer(Window, reinterpret_cast<UINT_PTR>(this));

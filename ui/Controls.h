@@ -83,8 +83,6 @@ class TControl : public TObject {
   RECT Bounds() const { return {Left, Top, Left + Width, Top + Height}; }
   void SetLeft(int left);
   void SetWidth(int width);
-  // Paints the control again soon.
-  virtual void Invalidate();
 
   // The control asked by WM_CTLCOLOR... for its colours; null when it takes the defaults.
   virtual HBRUSH CtlColor(HDC) { return nullptr; }
@@ -118,7 +116,8 @@ class TGraphicControl : public TControl {
   ~TGraphicControl() override;
   bool Visible() const override { return Shown; }
   void SetVisible(bool visible) override;
-  void Invalidate() override;
+  // Paints the control again soon.
+  void Invalidate();
   // Draws the control; the origin is its top-left corner, and drawing is clipped to it.
   virtual void Paint(HDC dc) = 0;
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -128,7 +127,6 @@ class TGraphicControl : public TControl {
   void Place(const RECT& old) override;
   // The mouse's messages go to this control until it lets go, wherever the pointer is.
   void SetMouseCapture(bool capture);
-  bool MouseCapture() const;
 
  private:
   bool Shown;
@@ -157,7 +155,7 @@ class TRepaintThrottle {
   static constexpr std::chrono::milliseconds kRepaintInterval{40};
 
   // The timer runs on window, the control's form.
-  TRepaintThrottle(TControl& control, HWND window) : Control(control), Window(window) {}
+  TRepaintThrottle(TGraphicControl& control, HWND window) : Control(control), Window(window) {}
   ~TRepaintThrottle();
   TRepaintThrottle(const TRepaintThrottle&) = delete;
   TRepaintThrottle& operator=(const TRepaintThrottle&) = delete;
@@ -167,7 +165,7 @@ class TRepaintThrottle {
   // The timer of the form's window, its identifier the throttle's address.
   static void CALLBACK Elapsed(HWND window, UINT, UINT_PTR id, DWORD);
 
-  TControl& Control;
+  TGraphicControl& Control;
   HWND Window;
   std::chrono::steady_clock::time_point Last;  // of the last invalidation
   bool Pending = false;                        // the timer runs

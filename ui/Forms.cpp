@@ -59,7 +59,6 @@ TForm::TForm(const char* className, const char* caption, int clientWidth, int cl
   windowClass.hInstance = GetModuleHandleA(nullptr);
   windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the arrow
   windowClass.hIcon = LoadIconA(windowClass.hInstance, MAKEINTRESOURCEA(1));
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);  // until a picture is set
   windowClass.lpszClassName = className;
   RegisterClassA(&windowClass);  // fails harmlessly when the class is there already
   Wnd = CreateWindowExA(0, className, caption, WS_POPUP | WS_CLIPCHILDREN, 0, 0, clientWidth,
@@ -268,14 +267,12 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       SendBack(reinterpret_cast<HWND>(lParam), Wnd, shown.data(), shown.size() * sizeof(RECT));
       return 1;
     }
-    case WM_ERASEBKGND:
-      if (!Background) break;
-      {
-        RECT area;
-        GetClipBox(reinterpret_cast<HDC>(wParam), &area);
-        PaintBackground(reinterpret_cast<HDC>(wParam), area, {0, 0});
-      }
+    case WM_ERASEBKGND: {
+      RECT area;
+      GetClipBox(reinterpret_cast<HDC>(wParam), &area);
+      PaintBackground(reinterpret_cast<HDC>(wParam), area, {0, 0});
       return 1;
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
