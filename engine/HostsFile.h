@@ -7,11 +7,6 @@
 #include "util/Exceptions.h"
 #include "util/StringList.h"
 
-// The system refused to write a file for lack of rights.
-class EAccessDenied : public EInOutError {
-  using EInOutError::EInOutError;
-};
-
 // The hosts file under the Windows folder ("hosts.msn" when it exists); false when the system
 // cannot tell its Windows folder.
 bool HostsFilePath(std::string& path);

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/child_process.h"
-#include "util/Exceptions.h"
+#include "platform/error.h"
+#include "platform/path_search.h"
 
 namespace platform {
 
@@ -94,22 +94,16 @@ void TakeLines(std::string& pending, const std::function<void(const std::string&
 
 }  // namespace
 
-std::string FindOnPath(const std::string& name) {
-  const char* variable = std::getenv("PATH");
-  const std::string folders = variable ? variable : "";
-  for (size_t start = 0; start <= folders.size();) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = folders.substr(start, end - start);
-    start = end + 1;
-    if (folder.empty() || folder[0] != '/') continue;
-    const std::string candidate = folder + "/" + name;
-    struct stat status {};
-    if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return "";
+char PathListSeparator() { return ':'; }
+
+std::string ProgramInPathEntry(const std::string& entry, const std::string& name) {
+  return entry.empty() || entry[0] != '/' ? "" : entry + "/" + name;
+}
+
+bool IsProgramFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
 }
 
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,

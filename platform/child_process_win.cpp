@@ -1,12 +1,11 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/child_process.h"
 #include "platform/error.h"
-#include "util/Exceptions.h"
+#include "platform/path_search.h"
 
 namespace platform {
 
@@ -90,25 +89,21 @@ std::string WithoutLineEnd(std::string line) {
 
 }  // namespace
 
-std::string FindOnPath(const std::string& name) {
-  const char* variable = std::getenv("PATH");
-  const std::string folders = variable ? variable : "";
-  for (size_t start = 0; start <= folders.size();) {
-    size_t end = folders.find(';', start);
-    if (end == std::string::npos) end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    start = end + 1;
-    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
-      folder = folder.substr(1, folder.size() - 2);
-    if (!IsAbsoluteFolder(folder)) continue;
-    const char last = folder.back();
-    const std::string candidate =
-        folder + (last == '\\' || last == '/' ? "" : "\\") + name + ".exe";
-    const DWORD attributes = GetFileAttributesA(candidate.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return candidate;
-  }
-  return "";
+char PathListSeparator() { return ';'; }
+
+// An entry may stand in quotes, and a folder may end in a separator.
+std::string ProgramInPathEntry(const std::string& entry, const std::string& name) {
+  std::string folder = entry;
+  if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
+    folder = folder.substr(1, folder.size() - 2);
+  if (!IsAbsoluteFolder(folder)) return "";
+  const char last = folder.back();
+  return folder + (last == '\\' || last == '/' ? "" : "\\") + name + ".exe";
+}
+
+bool IsProgramFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,

@@ -4,7 +4,6 @@
 
 #include "platform/error.h"
 #include "platform/system_library.h"
-#include "util/Exceptions.h"
 
 namespace platform {
 

@@ -1,23 +1,8 @@
 #pragma once
 
-#include <exception>
-#include <string>
-#include <utility>
+#include "platform/error.h"
 
-// Failures travel as exceptions that carry a message text.
-class Exception : public std::exception {
- public:
-  explicit Exception(std::string message) : Message(std::move(message)) {}
-  const char* what() const noexcept override { return Message.c_str(); }
-
-  std::string Message;
-};
-
-// A file or folder that cannot be opened, read or made current.
-class EInOutError : public Exception {
-  using Exception::Exception;
-};
-
+// The failures above the system's own (Exception, EInOutError and EAccessDenied come with it).
 class EStreamError : public Exception {
   using Exception::Exception;
 };

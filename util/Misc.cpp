@@ -1,11 +1,15 @@
 #include "util/Misc.h"
 
 #include <array>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/process.h"
+#include "util/Ascii.h"
 #include "util/Exceptions.h"
+#include "util/Numbers.h"
 
 TStringList SplitFields(const std::string& line, const std::string& delimiters) {
   // A delimiter counts only as a whole character: in a double-byte code page the byte after a
@@ -77,64 +81,55 @@ std::string Trim(const std::string& line) {
   return line.substr(first, last - first);
 }
 
-int32_t StrToInt(const std::string& text) {
-  size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
-  int64_t value = 0;
-  const size_t firstDigit = i;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > int64_t{INT32_MAX} + 1) break;
+namespace {
+
+// The signed 32-bit integer that text spells: an optional "+" or "-", then the digits of the
+// number's magnitude, hexadecimal after "$", "0x" or "0X" when hex is allowed. Hexadecimal takes
+// up to eight digits, the bits of the number; decimal stops at the 32-bit range.
+std::optional<int32_t> SignedInteger(std::string_view text, bool hex) {
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  int base = 10;
+  for (const std::string_view prefix : {"$", "0x", "0X"}) {
+    if (hex && text.starts_with(prefix)) {
+      text.remove_prefix(prefix.size());
+      base = 16;
+      break;
+    }
   }
-  if (i == firstDigit || i != text.size() || value > int64_t{INT32_MAX} + negative)
-    throw EConvertError("'" + text + "' is not a valid integer value");
-  return static_cast<int32_t>(negative ? -value : value);
+  // Unsigned, so that no second sign is taken.
+  const std::optional<uint32_t> magnitude = ParseInteger<uint32_t>(text, base);
+  const uint32_t largest = base == 16 ? UINT32_MAX : uint32_t{INT32_MAX} + negative;
+  if (!magnitude || *magnitude > largest) return std::nullopt;
+  return static_cast<int32_t>(negative ? 0 - *magnitude : *magnitude);
+}
+
+}  // namespace
+
+int32_t StrToInt(const std::string& text) {
+  const std::optional<int32_t> value = SignedInteger(text, false);
+  if (!value) throw EConvertError("'" + text + "' is not a valid integer value");
+  return *value;
 }
 
 bool TryStrToInt(const std::string& text, int32_t& value) {
-  size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
-  int base = 10;
-  if (text.compare(i, 1, "$") == 0) {
-    base = 16;
-    i += 1;
-  } else if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
-    base = 16;
-    i += 2;
-  }
-  if (i == text.size()) return false;
-  const uint64_t limit = base == 16 ? UINT32_MAX : uint64_t{INT32_MAX} + negative;
-  uint64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return false;
-    magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-    if (magnitude > limit) return false;
-  }
-  const auto bits = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
-  value = static_cast<int32_t>(bits);
-  return true;
+  const std::optional<int32_t> number = SignedInteger(text, true);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 bool StrToBool(const std::string& text) {
   int32_t number;
   if (TryStrToInt(text, number)) return number != 0;
-  std::string lower = text;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = AsciiLower(text);
   if (lower == "true") return true;
   if (lower == "false") return false;
   throw EConvertError("'" + text + "' is not a valid boolean value");
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? "." : path.substr(0, separator);
 }
 
 void RunProgram(const std::string& path) {

@@ -28,6 +28,10 @@ bool TryStrToInt(const std::string& text, int32_t& value);
 // A truth value: a number (true unless 0), or "true" or "false" in any case; else EConvertError.
 bool StrToBool(const std::string& text);
 
+// The folder that the file at path lies in, without a final "/" or "\\"; "." (the current folder)
+// for a bare name.
+std::string FolderOf(const std::string& path);
+
 // Starts the program at path (with at least one "\") with its own folder as the current folder,
 // which stays current. Raises EInOutError when the folder cannot be made current.
 void RunProgram(const std::string& path);
