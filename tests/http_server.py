@@ -235,10 +235,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.connection.close()
 
     def reset(self):
+        # A reset drops what the client's system holds for it unread, the head of the response
+        # included: a client slow to read (a busy machine) would see a request that could not be
+        # opened instead of a body that broke off. So the reset waits until the client has read
+        # what was sent.
+        self.wait_until_read()
         # With a zero linger time, close() drops the connection with RST instead of FIN.
         self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.rfile.close()  # the buffered reader holds the socket open until it is closed too
         self.connection.close()
+
+    def wait_until_read(self, limit=30.0):
+        # The client is on this machine (loopback): its socket's receive queue, in the kernel's
+        # table, counts the bytes it has not read yet. Not found (gone, or another system): no wait.
+        host, port = self.client_address[:2]
+        server_port = self.connection.getsockname()[1]
+        local = "%s:%04X" % (socket.inet_aton(host)[::-1].hex().upper(), port)
+        remote = "%s:%04X" % (socket.inet_aton(host)[::-1].hex().upper(), server_port)
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            unread = None
+            with contextlib.suppress(OSError), open("/proc/net/tcp") as table:
+                for line in table:
+                    fields = line.split()
+                    if fields[1] == local and fields[2] == remote:
+                        unread = int(fields[4].split(":")[1], 16)
+                        break
+            if not unread:
+                return
+            time.sleep(0.005)
 
 
 def main():
