@@ -101,6 +101,31 @@ for header in 'Content-Type: application/octet-stream' 'Content-Length: 5000' 'C
 done
 echo "GET /data.bin -" >>"$tmp/expected.log"
 
+# "reset N" to a client that reads late: the reset waits until it has read, so that the connection
+# is not broken while the head and the N bytes wait unread (a client that looks at the socket's
+# error first, as Wine's does, would take it for a request that could not be opened).
+cp "$root/data.bin" "$root/resetting.bin"
+echo "reset 2000" >"$root/resetting.bin.fault"
+late=$(python3 - "$port" <<'PY'
+import socket, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.sendall(b"GET /resetting.bin HTTP/1.1\r\nHost: x\r\nUser-Agent: Tarnwick\r\n\r\n")
+time.sleep(0.5)
+pending = s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR)
+data, ending = b"", "closed"
+try:
+    while chunk := s.recv(65536):
+        data += chunk
+except ConnectionResetError:
+    ending = "reset"
+head, _, body = data.partition(b"\r\n\r\n")
+print(pending, head.split(b"\r\n")[0].decode() if head else "-", len(body), ending)
+PY
+)
+[[ $late =~ ^0\ HTTP/1\.[01]\ 200\ OK\ 2000\ reset$ ]] ||
+  fail "reset 2000 read late: got '$late', expected no error before reading, the head, 2000 bytes, then a reset"
+echo "GET /resetting.bin Tarnwick" >>"$tmp/expected.log"
+
 while IFS= read -r line; do
   grep -qFx -- "$line" "$state/requests.log" || fail "requests.log lacks '$line'"
 done <"$tmp/expected.log"
