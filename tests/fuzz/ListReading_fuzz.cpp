@@ -15,7 +15,7 @@
 #include "engine/Paths.h"
 #include "platform/codepage.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tools/publish/ListReading.h"
+#include "tools/publish/common/ListReading.h"
 #include "util/Stream.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);

@@ -18,9 +18,9 @@
 #include "tests/TestKeys.h"
 #include "tests/WindowThread.h"
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/HttpStream.h"
-#include "tools/publish/ListReading.h"
-#include "tools/publish/Unpack.h"
+#include "tools/publish/common/ListReading.h"
+#include "tools/publish/common/Unpack.h"
+#include "tools/publish/verify/HttpStream.h"
 #include "util/Exceptions.h"
 #include "util/Misc.h"
 
@@ -170,9 +170,10 @@ TEST_F(PublishTest, LaunchersRunningDuringSignedPublishesNeverRefuseAList) {
     TestWindowThread windowThread;
     RecordingWindow window(windowThread.Id());
     while (!stop) {
-      GFilesThread worker(window, windowThread.HandOver());
-      worker.BaseUrl = PatchUrl();
-      worker.ListKey = TestPublicKey("list");
+      TRunSettings settings;
+      settings.BaseUrl = PatchUrl();
+      settings.ListKey = TestPublicKey("list");
+      GFilesThread worker(window, windowThread.HandOver(), platform::RealSystem(), settings);
       worker.Execute();
       const std::vector<std::string> events = window.Take();
       if (std::find(events.begin(), events.end(), "status Checking files") == events.end())

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "tools/publish/PublishErrors.h"
+#include "tools/publish/common/PublishErrors.h"
 
 namespace {
 
@@ -74,16 +74,19 @@ TEST(CommandLine, ReadsEveryUploadOption) {
             "--verify https://cdn.example/upd/patch/ --key k.pub --code-page 1251 --jobs 3 -q "
             "--json"));
   ASSERT_EQ(command.What, Command::Action::Upload);
-  const UploadOptions& u = command.Upload;
-  EXPECT_EQ(u.ServedDir, "srv");
-  EXPECT_EQ(u.Remote, "s3:bucket/upd/patch");
-  EXPECT_EQ(u.KeepRemoved, 7 * 24 * 3600);
-  EXPECT_EQ(u.Rclone, "/opt/rclone");
-  EXPECT_TRUE(u.DryRun && u.Quiet && u.Json);
-  EXPECT_EQ(u.VerifyUrl, "https://cdn.example/upd/patch/");
-  EXPECT_EQ(u.PublicKey, "k.pub");
-  EXPECT_EQ(u.CodePage, 1251u);
-  EXPECT_EQ(u.Jobs, 3u);
+  // Every field, none left at its default.
+  const UploadOptions every{.ServedDir = "srv",
+                            .Remote = "s3:bucket/upd/patch",
+                            .Rclone = "/opt/rclone",
+                            .KeepRemoved = 7 * 24 * 3600,
+                            .VerifyUrl = "https://cdn.example/upd/patch/",
+                            .PublicKey = "k.pub",
+                            .CodePage = 1251,
+                            .Jobs = 3,
+                            .Quiet = true,
+                            .DryRun = true,
+                            .Json = true};
+  EXPECT_EQ(command.Upload, every);
 
   const UploadOptions plain = ParseCommandLine(Words("upload -- -srv remote:")).Upload;
   EXPECT_EQ(plain.ServedDir, "-srv");

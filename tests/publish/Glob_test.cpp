@@ -1,4 +1,4 @@
-#include "tools/publish/Glob.h"
+#include "tools/publish/build/Glob.h"
 
 #include <gtest/gtest.h>
 

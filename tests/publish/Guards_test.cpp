@@ -6,7 +6,7 @@
 
 #include "tests/TestKeys.h"
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/PublishErrors.h"
+#include "tools/publish/common/PublishErrors.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/PublishErrors.h"
+#include "tools/publish/common/PublishErrors.h"
 
 namespace {
 

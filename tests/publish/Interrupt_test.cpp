@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/Verify.h"
+#include "tools/publish/verify/Verify.h"
 
 extern char** environ;
 

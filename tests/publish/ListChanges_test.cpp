@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "tests/TestFiles.h"
-#include "tools/publish/ListChanges.h"
+#include "tools/publish/build/ListChanges.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(ListChanges, NamesEveryKindOfChange) {
             "host +   198.51.100.1 chat.example\n"
             "host -   192.0.2.11 chat.example\n"
             "ModHosts 1 -> 0\n");
-  EXPECT_EQ(ChangesJson(changes, 1252),
+  EXPECT_EQ(JsonText(ChangesJson(changes, 1252)),
             "{\"revision\":{\"old\":3,\"new\":4},\"added\":[\"docs/Zo\xC3\xAB.txt\"],"
             "\"changed\":[\"system/dm.exe\"],\"removed\":[\"system/gone.dll\"],"
             "\"moved\":[{\"name\":\"data/moved.dat\",\"to\":\"files_critical\"}],"
@@ -95,7 +95,7 @@ TEST(ListChanges, WritesJsonThatParses) {
                  {"Zo\xEB.dat", kA, 1},
                  {"x\x81.dat", kA, 1}};
   const ScratchDir dir;
-  WriteFileBytes(dir / "changes.json", ChangesJson(CompareLists(nullptr, next), 1252));
+  WriteFileBytes(dir / "changes.json", JsonText(ChangesJson(CompareLists(nullptr, next), 1252)));
   const std::string check =
       "python3 -c 'import json,sys; d=json.load(open(sys.argv[1], encoding=\"utf-8\")); "
       "assert d[\"revision\"] == {\"old\": None, \"new\": 1}, d; "

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ExampleList.h"
-#include "tools/publish/FileList.h"
+#include "tools/publish/common/FileList.h"
 
 namespace {
 

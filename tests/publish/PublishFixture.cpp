@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/BZip2.h"
-#include "tools/publish/ListReading.h"
+#include "tools/publish/common/ListReading.h"
 
 namespace fs = std::filesystem;
 

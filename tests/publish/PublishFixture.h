@@ -8,8 +8,8 @@
 
 #include "tests/TestFiles.h"
 #include "tools/publish/CommandLine.h"
-#include "tools/publish/FileList.h"
-#include "tools/publish/Publish.h"
+#include "tools/publish/build/Publish.h"
+#include "tools/publish/common/FileList.h"
 
 // A release folder and a patch folder in a scratch folder of the served work folder.
 class PublishTest : public testing::Test {

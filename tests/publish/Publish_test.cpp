@@ -4,7 +4,7 @@
 
 #include "engine/LstFile.h"
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/Package.h"
+#include "tools/publish/common/WholeFile.h"
 #include "util/Exceptions.h"
 #include "util/Misc.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/PublishErrors.h"
+#include "tools/publish/common/PublishErrors.h"
 
 namespace {
 

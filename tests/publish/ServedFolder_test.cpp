@@ -16,7 +16,7 @@
 
 #include "tests/TestKeys.h"
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/Placement.h"
+#include "tools/publish/build/Placement.h"
 #include "util/Exceptions.h"
 
 namespace {

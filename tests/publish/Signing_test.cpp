@@ -7,8 +7,8 @@
 #include "engine/Minisign.h"
 #include "tests/TestKeys.h"
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/PublishErrors.h"
-#include "tools/publish/Verify.h"
+#include "tools/publish/common/PublishErrors.h"
+#include "tools/publish/verify/Verify.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The record of unlisted packages that an upload keeps on the remote, the listing it reads back
 // from rclone, and what it removes: both come from the remote, so they are read strictly.
-#include "tools/publish/Unlisted.h"
+#include "tools/publish/upload/Unlisted.h"
 
 #include <gtest/gtest.h>
 
-#include "tools/publish/RemoteListing.h"
+#include "tools/publish/upload/RemoteListing.h"
 #include "util/Exceptions.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "tests/publish/UploadFixture.h"
-#include "tools/publish/ListReading.h"
+#include "tools/publish/common/ListReading.h"
 #include "util/Misc.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/Verify.h"
+#include "tools/publish/verify/Verify.h"
 
 namespace {
 

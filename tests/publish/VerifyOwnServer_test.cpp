@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/publish/PublishFixture.h"
-#include "tools/publish/Verify.h"
+#include "tools/publish/verify/Verify.h"
 #include "util/Exceptions.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/publish/Verify.h"
+#include "tools/publish/verify/Verify.h"
 
 #include <gtest/gtest.h>
 

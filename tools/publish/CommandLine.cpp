@@ -9,118 +9,11 @@
 
 #include "engine/HostAddress.h"
 #include "platform/codepage.h"
-#include "tools/publish/PublishErrors.h"
+#include "tools/publish/Manual.h"
+#include "tools/publish/common/PublishErrors.h"
+#include "util/Numbers.h"
 
 namespace {
-
-const char kManual[] =
-    R"(Usage:
-  glintpost-publish build RELEASE_DIR PATCH_DIR [options]
-  glintpost-publish verify PATCH_DIR_OR_URL [options]
-  glintpost-publish upload SERVED_DIR REMOTE [options]
-  glintpost-publish help [build | verify | upload]   an action's options in short, as ACTION -h
-  glintpost-publish --help | --version
-
-Options go before or after the folders; "--" ends them, so that a folder whose name starts
-with "-" can follow it.
-
-build: writes into PATCH_DIR (the folder served as /upd/patch/) one bzip2 package per file of
-RELEASE_DIR (its relative path with ".bz2" appended) and the update list files.lst with its
-package files.lst.bz2. Files whose digest and package are unchanged since the list already in
-PATCH_DIR keep their packages; packages of files that left the release are removed. Clients
-see the old release or the new one, never a mix: the list package is replaced last. At the end
-it tells what changed: the revision, then one line per file added, changed, removed or moved
-between sections, and per change of the [self] entry, the hosts and ModHosts.
-
-  --rev N            the list's revision (default: one more than the published one, or 1;
-                     the last one there is, 2147483647, only when given here)
-  --force            publish a revision lower than the published one, or over a published
-                     list that cannot be read
-  --self FILE        the launcher's program, a file at the top of RELEASE_DIR: listed in [self]
-                     instead of the files sections
-  --critical GLOB    files to list in [files_critical], checked on every start (repeatable);
-                     "/" or "\" between folders, "*" and "?" within a name, "**" for any
-                     number of folders; letters match in either case
-  --host IP=NAME     a [hosts] entry (repeatable)
-  --mod-hosts 0|1    the ModHosts setting (default: 1 when there are --host entries)
-  --block-size 1..9  bzip2 block size, in 100 kB (default 9)
-  --keep-old         keep the packages of files that left the release
-  --backups          the launchers are built to keep backups of replaced files in the folder
-                     "backup" at the top of the installation: the release may hold no such name
-  --code-page N      the Windows code page the list's names are written in (default 1252)
-  --jobs N           files hashed and compressed at once (default: the number of cores)
-  --dry-run          tell what the publish would change and write nothing: every file is
-                     read and checked, none is packed, and what would be refused is refused
-  -q, --quiet        no progress line and no summary
-  --json             the summary on standard output as one JSON object, also with --quiet:
-                     "dryRun", "unchanged", "files", "packed", "removed", "warnings" and
-                     "changes" ("revision" old and new, "added", "changed", "removed", "moved",
-                     "self", "hosts", "modHosts"); names in UTF-8 with "/" between folders
-  --sign KEY_FILE    sign the list with this minisign secret key: files.lst.bz2.minisig,
-                     written before the list is replaced. An encrypted key's password comes
-                     from --password-file, else from GLINTPOST_SIGN_PASSWORD, else it is asked
-                     on the terminal. A signed list never goes back to a lower revision, not
-                     even with --force: launchers built with the key refuse it; publish the old
-                     content as a new revision. The published list's revision is taken only
-                     when its signature verifies with the key; otherwise give --rev N
-  --password-file FILE  the first line of FILE is the password of the key of --sign; keep the
-                     file readable by the publishing account only
-
-verify: fetches files.lst.bz2 and every package it names from PATCH_DIR or from an http:// URL,
-and checks the list as the launcher reads it (Rev and ModHosts are numbers, every [hosts] line
-that ModHosts 1 merges has an address and a name) and that each package is one clean bzip2
-stream of the listed size whose contents have the listed MD5 digest. Every problem is reported
-with the entry's path or the list's section. Over a URL, a package whose bytes are not the
-listed ones may be an old copy that a cache keeps; the list and its signature must come with
-Cache-Control: no-cache (or no-store), else caches may hand out an old list: a problem. A
-package without it is a warning: a cache may keep an old copy of a package that a later
-release changes, which launchers refuse at its digest, keeping the old file, until the cache
-lets it go.
-  --key KEY_FILE     also check the list's signature files.lst.bz2.minisig with this minisign
-                     public key, and that its trusted comment names the list's revision
-  --code-page N, --jobs N, -q, --quiet   as for build
-  --json             the summary on standard output as one JSON object, also with --quiet:
-                     "packages", "problems", "unlisted" and "signature" (null, or "keyId" and
-                     "revision" when --key's signature is good)
-
-upload: sends the served folder SERVED_DIR (one that build writes) to REMOTE, any rclone remote
-path ("s3:bucket/upd/patch", "sftp:upd/patch", a local folder), through rclone 1.60 or later.
-The remote is configured the rclone way (its config file, or RCLONE_CONFIG_* variables); this
-tool stores nothing of it. A folder whose list cannot be read, or that lacks a package the list
-names or holds one of another size, is refused. Steps, each once the one before has succeeded:
-the packages that the remote lacks or holds with another size or MD5, the list's signature,
-the list package files.lst.bz2 (what launchers fetch; files.lst stays local), then the removal
-of the packages that no uploaded list has named for --keep-removed. Every file is sent with
-Cache-Control: no-cache. A failed or killed upload leaves the remote serving the list it served
-with every package it names (a package replaced in place apart); running it again completes it.
-  --keep-removed DURATION  how long a package that no uploaded list names stays, for launchers
-                     that still follow the list before: 30s, 10m, 24h, 7d (default 24h). When
-                     each was first found unlisted is kept on the remote, in .publish-unlisted
-  --rclone PATH      the rclone program (default: rclone on PATH)
-  --verify URL       once uploaded, verify what URL (the remote's public address) serves, as
-                     verify URL does, and that it serves the list just uploaded
-  --key KEY_FILE     with --verify, also check the list's signature with this public key
-  --dry-run          tell what would be sent and removed, and change nothing
-  --code-page N, -q, --quiet   as for build; --jobs N: packages hashed at once
-  --json             the summary on standard output as one JSON object, also with --quiet:
-                     "dryRun", "revision", "packages", "sent", "sentBytes", "removed",
-                     "waiting" ("path" and "due", in seconds since 1970), "warnings" and
-                     "verify" (verify's summary, or null)
-
-Names: players' Windows read the list in their ANSI code page, which this tool cannot know.
-The list assumes Windows-1252 (Western European) unless --code-page says otherwise (e.g. 932
-for Japanese); names that cannot be written in that code page are refused. Also refused: names
-that the launcher would skip or could not install (device names such as CON, lpt1.txt, COM0
-or COM with a superscript digit, a name ending in a dot or a space, "|", ? * < > " and control
-characters, # and %, which change a package's URL, names that differ only in case, a file X
-beside a file X.bz2), names that the launcher gives its own files at the top of the
-installation (files.lst, files.lst.bz2, Update.bat, and backup with --backups), symbolic
-links that point outside the release (on Windows every link and junction), and an empty
-release.
-
-Exit status: 0 all is well; 1 problems found (a release or a served folder refused, packages
-that fail verification); 2 usage or I/O error (rclone's failures among them).
-)";
 
 const char kProgram[] = "glintpost-publish";
 const char kFooter[] =
@@ -133,14 +26,11 @@ unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()
 
 int64_t ParseNumber(const std::string& option, const std::string& text, int64_t lowest,
                     int64_t highest) {
-  const bool digits =
-      !text.empty() && text.size() <= 10 &&
-      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const int64_t value = digits ? std::stoll(text) : -1;
-  if (!digits || value < lowest || value > highest)
+  const std::optional<uint32_t> value = ParseInteger<uint32_t>(text);
+  if (!value || *value < lowest || *value > highest)
     throw EUsage(option + " takes a number from " + std::to_string(lowest) + " to " +
                  std::to_string(highest) + ", not \"" + text + "\"");
-  return value;
+  return *value;
 }
 
 // "30s", "10m", "24h" or "7d" in seconds.
@@ -151,9 +41,9 @@ int64_t ParseDuration(const std::string& option, const std::string& text) {
   } kUnits[] = {{'s', 1}, {'m', 60}, {'h', 60 * 60}, {'d', 24 * 60 * 60}};
   for (const auto& unit : kUnits) {
     if (text.size() < 2 || text.size() > 7 || text.back() != unit.unit) continue;
-    const std::string number = text.substr(0, text.size() - 1);
-    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return std::stoll(number) * unit.seconds;
+    if (const auto number =
+            ParseInteger<uint32_t>(std::string_view(text).substr(0, text.size() - 1)))
+      return *number * unit.seconds;
   }
   throw EUsage(option + " takes a duration such as 30s, 10m, 24h or 7d, not \"" + text + "\"");
 }
@@ -211,30 +101,95 @@ class HelpFormat : public CLI::Formatter {
 // The arguments beyond those an action takes: its own check names what it takes.
 void CollectSurplus(CLI::App& app) { app.add_option("surplus")->group("")->allow_extra_args(); }
 
-CLI::App* AddAction(CLI::App& app, const char* name, const char* description,
-                    const std::string& usage) {
-  CLI::App* action = app.add_subcommand(name, description);
+// An option of an action as its help tells it: a value's TYPE, or none for a flag.
+struct OptionRow {
+  const char* Name;
+  const char* Type;  // nullptr: a flag
+  const char* Description;
+};
+
+// An action, with its folders (positional arguments) and its options, in the order of its help.
+struct ActionRow {
+  const char* Name;
+  const char* Description;
+  const char* Usage;
+  std::vector<OptionRow> Positionals;
+  std::vector<OptionRow> Options;
+};
+
+// What every action takes.
+const OptionRow kSharedOptions[] = {
+    {"--code-page", "N", "the Windows code page of the list's names (default 1252)"},
+    {"--jobs", "N", "files worked on at once (default: the number of cores)"},
+    {"-q,--quiet", nullptr, "no progress line and no summary"},
+    {"--json", nullptr, "the summary as one JSON object"},
+};
+
+const ActionRow kBuild = {
+    "build",
+    "writes the packages of RELEASE_DIR and its update list into PATCH_DIR",
+    "glintpost-publish build RELEASE_DIR PATCH_DIR [options]",
+    {{"RELEASE_DIR", "", "the game's release folder"},
+     {"PATCH_DIR", "", "the folder served as /upd/patch/"}},
+    {{"--rev", "N", "the list's revision (default: one more than the published one)"},
+     {"--force", nullptr, "publish a lower revision, or over a list that cannot be read"},
+     {"--self", "FILE", "the launcher's program, listed in [self]"},
+     {"--critical", "GLOB",
+      "files checked on every start (repeatable): \"*\" and \"?\" within a name,\n"
+      "\"**\" for any number of folders"},
+     {"--host", "IP=NAME", "a [hosts] entry (repeatable)"},
+     {"--mod-hosts", "0|1", "the ModHosts setting (default: 1 when there are hosts)"},
+     {"--block-size", "1..9", "bzip2 block size, in 100 kB (default 9)"},
+     {"--keep-old", nullptr, "keep the packages of files that left the release"},
+     {"--dry-run", nullptr, "tell what the publish would change, and write nothing"},
+     {"--backups", nullptr,
+      "the launchers keep backups in \"backup\", which the release may not hold"},
+     {"--sign", "KEY_FILE", "sign the list with this minisign secret key"},
+     {"--password-file", "FILE", "its first line is the password of the key of --sign"}},
+};
+
+const ActionRow kVerify = {
+    "verify",
+    "checks the list and every package served from PATCH_DIR or a URL",
+    "glintpost-publish verify PATCH_DIR_OR_URL [options]",
+    {{"PATCH_DIR_OR_URL", "", "the served folder, or its http:// URL"}},
+    {{"--key", "KEY_FILE", "also check the list's signature with this minisign public key"}},
+};
+
+const ActionRow kUpload = {
+    "upload",
+    "sends the served folder SERVED_DIR to an rclone remote, the list last",
+    "glintpost-publish upload SERVED_DIR REMOTE [options]",
+    {{"SERVED_DIR", "", "the served folder that build writes"},
+     {"REMOTE", "", "an rclone remote path, such as s3:bucket/upd/patch"}},
+    {{"--keep-removed", "DURATION",
+      "how long unlisted packages stay: 30s, 10m, 24h, 7d (default 24h)"},
+     {"--rclone", "PATH", "the rclone program (default: rclone on PATH)"},
+     {"--verify", "URL", "once uploaded, verify what URL serves"},
+     {"--key", "KEY_FILE", "with --verify, also check the list's signature with this public key"},
+     {"--dry-run", nullptr, "tell what would be sent and removed, and change nothing"}},
+};
+
+void AddOption(CLI::App& action, const OptionRow& row) {
+  if (row.Type)
+    action.add_option(row.Name, row.Description)->type_name(row.Type);
+  else
+    action.add_flag(row.Name, row.Description);
+}
+
+// The action's subcommand: its folders, then the arguments beyond those (its own check names
+// what it takes), then its options and, for all but help, those that every action takes.
+CLI::App* AddAction(CLI::App& app, const ActionRow& row, bool shared) {
+  CLI::App* action = app.add_subcommand(row.Name, row.Description);
   action->group("Actions");
-  action->formatter(std::make_shared<HelpFormat>(usage));
+  action->formatter(std::make_shared<HelpFormat>(row.Usage));
   action->footer(kFooter);
+  for (const OptionRow& positional : row.Positionals) AddOption(*action, positional);
+  CollectSurplus(*action);
+  for (const OptionRow& option : row.Options) AddOption(*action, option);
+  if (shared)
+    for (const OptionRow& option : kSharedOptions) AddOption(*action, option);
   return action;
-}
-
-// An option that takes a value: TYPE in the help.
-void AddOption(CLI::App& action, const std::string& name, const std::string& type,
-               const std::string& description) {
-  action.add_option(name, description)->type_name(type);
-}
-
-void AddFlag(CLI::App& action, const std::string& name, const std::string& description) {
-  action.add_flag(name, description);
-}
-
-void AddSharedOptions(CLI::App& action) {
-  AddOption(action, "--code-page", "N", "the Windows code page of the list's names (default 1252)");
-  AddOption(action, "--jobs", "N", "files worked on at once (default: the number of cores)");
-  AddFlag(action, "-q,--quiet", "no progress line and no summary");
-  AddFlag(action, "--json", "the summary as one JSON object");
 }
 
 // The command line as CLI11 reads it; the values are checked by the actions' readers below.
@@ -255,60 +210,16 @@ class Grammar {
     App.require_subcommand(0, 1);
     CollectSurplus(App);
 
-    Build = AddAction(App, "build",
-                      "writes the packages of RELEASE_DIR and its update list into PATCH_DIR",
-                      "glintpost-publish build RELEASE_DIR PATCH_DIR [options]");
-    AddOption(*Build, "RELEASE_DIR", "", "the game's release folder");
-    AddOption(*Build, "PATCH_DIR", "", "the folder served as /upd/patch/");
-    CollectSurplus(*Build);
-    AddOption(*Build, "--rev", "N",
-              "the list's revision (default: one more than the published one)");
-    AddFlag(*Build, "--force", "publish a lower revision, or over a list that cannot be read");
-    AddOption(*Build, "--self", "FILE", "the launcher's program, listed in [self]");
-    AddOption(*Build, "--critical", "GLOB",
-              "files checked on every start (repeatable): \"*\" and \"?\" within a name,\n"
-              "\"**\" for any number of folders");
-    AddOption(*Build, "--host", "IP=NAME", "a [hosts] entry (repeatable)");
-    AddOption(*Build, "--mod-hosts", "0|1",
-              "the ModHosts setting (default: 1 when there are hosts)");
-    AddOption(*Build, "--block-size", "1..9", "bzip2 block size, in 100 kB (default 9)");
-    AddFlag(*Build, "--keep-old", "keep the packages of files that left the release");
-    AddFlag(*Build, "--dry-run", "tell what the publish would change, and write nothing");
-    AddFlag(*Build, "--backups",
-            "the launchers keep backups in \"backup\", which the release may not hold");
-    AddSharedOptions(*Build);
-    AddOption(*Build, "--sign", "KEY_FILE", "sign the list with this minisign secret key");
-    AddOption(*Build, "--password-file", "FILE",
-              "its first line is the password of the key of --sign");
-
-    Verify =
-        AddAction(App, "verify", "checks the list and every package served from PATCH_DIR or a URL",
-                  "glintpost-publish verify PATCH_DIR_OR_URL [options]");
-    AddOption(*Verify, "PATCH_DIR_OR_URL", "", "the served folder, or its http:// URL");
-    CollectSurplus(*Verify);
-    AddOption(*Verify, "--key", "KEY_FILE",
-              "also check the list's signature with this minisign public key");
-    AddSharedOptions(*Verify);
-
-    Upload = AddAction(App, "upload",
-                       "sends the served folder SERVED_DIR to an rclone remote, the list last",
-                       "glintpost-publish upload SERVED_DIR REMOTE [options]");
-    AddOption(*Upload, "SERVED_DIR", "", "the served folder that build writes");
-    AddOption(*Upload, "REMOTE", "", "an rclone remote path, such as s3:bucket/upd/patch");
-    CollectSurplus(*Upload);
-    AddOption(*Upload, "--keep-removed", "DURATION",
-              "how long unlisted packages stay: 30s, 10m, 24h, 7d (default 24h)");
-    AddOption(*Upload, "--rclone", "PATH", "the rclone program (default: rclone on PATH)");
-    AddOption(*Upload, "--verify", "URL", "once uploaded, verify what URL serves");
-    AddOption(*Upload, "--key", "KEY_FILE",
-              "with --verify, also check the list's signature with this public key");
-    AddFlag(*Upload, "--dry-run", "tell what would be sent and removed, and change nothing");
-    AddSharedOptions(*Upload);
-
-    Help = AddAction(App, "help", "an action's options in short, as ACTION -h",
-                     "glintpost-publish help [build | verify | upload]");
-    AddOption(*Help, "ACTION", "", "build, verify or upload");
-    CollectSurplus(*Help);
+    Build = AddAction(App, kBuild, true);
+    Verify = AddAction(App, kVerify, true);
+    Upload = AddAction(App, kUpload, true);
+    Help = AddAction(App,
+                     {"help",
+                      "an action's options in short, as ACTION -h",
+                      "glintpost-publish help [build | verify | upload]",
+                      {{"ACTION", "", "build, verify or upload"}},
+                      {}},
+                     false);
   }
 
   // The short help of the tool, or of an action.

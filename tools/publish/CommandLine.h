@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/publish/FileList.h"
+#include "tools/publish/common/FileList.h"
 
 struct BuildOptions {
   std::string ReleaseDir;
@@ -50,6 +50,8 @@ struct UploadOptions {
   bool Quiet = false;
   bool DryRun = false;  // tell what would be sent and removed, and change nothing
   bool Json = false;    // the summary as one JSON object
+
+  bool operator==(const UploadOptions&) const = default;
 };
 
 struct Command {

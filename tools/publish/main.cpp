@@ -7,11 +7,13 @@
 
 #include "platform/console.h"
 #include "tools/publish/CommandLine.h"
-#include "tools/publish/Publish.h"
-#include "tools/publish/PublishErrors.h"
-#include "tools/publish/Report.h"
-#include "tools/publish/Upload.h"
-#include "tools/publish/Verify.h"
+#include "tools/publish/build/BuildReport.h"
+#include "tools/publish/build/Publish.h"
+#include "tools/publish/common/PublishErrors.h"
+#include "tools/publish/upload/Upload.h"
+#include "tools/publish/upload/UploadReport.h"
+#include "tools/publish/verify/Verify.h"
+#include "tools/publish/verify/VerifyReport.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ int RunVerify(const VerifyOptions& options) {
       Verify(options, !options.Quiet && platform::ErrorOutputIsTerminal());
   ComplainOf(summary);
   if (options.Json)
-    std::fputs(VerifyReportJson(summary).c_str(), stdout);
+    std::fputs((JsonText(VerifyJson(summary)) + "\n").c_str(), stdout);
   else if (!options.Quiet)
     std::fputs(VerifyReport(summary).c_str(), stdout);
   return summary.Problems.empty() ? 0 : 1;

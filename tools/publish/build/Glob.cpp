@@ -1,7 +1,8 @@
-#include "tools/publish/Glob.h"
+#include "tools/publish/build/Glob.h"
 
-#include <cctype>
 #include <string_view>
+
+#include "util/Ascii.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ std::vector<std::string> SplitSegments(const std::string& path) {
   }
 }
 
-bool SameLetter(char a, char b) {
-  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-}
+bool SameLetter(char a, char b) { return AsciiLower(a) == AsciiLower(b); }
 
 // Wildcard match of one segment; on a mismatch after a "*", the "*" takes one more character.
 bool MatchSegment(std::string_view pattern, std::string_view name) {

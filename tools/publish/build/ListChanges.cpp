@@ -1,10 +1,10 @@
-#include "tools/publish/ListChanges.h"
+#include "tools/publish/build/ListChanges.h"
 
 #include <algorithm>
 #include <map>
 
 #include "platform/codepage.h"
-#include "tools/publish/Json.h"
+#include "tools/publish/common/Json.h"
 
 namespace {
 
@@ -40,20 +40,15 @@ std::vector<std::string> ReadableNames(const std::vector<std::string>& names, un
   return readable;
 }
 
-std::string HostsJson(const std::vector<HostEntry>& hosts) {
-  std::vector<std::string> items;
+JsonValue HostsJson(const std::vector<HostEntry>& hosts) {
+  JsonValue items = JsonValue::array();
   for (const HostEntry& host : hosts)
-    items.push_back(
-        JsonObject({{"address", JsonString(host.Address)}, {"name", JsonString(host.Name)}}));
-  return JsonArray(items);
+    items.push_back({{"address", host.Address}, {"name", host.Name}});
+  return items;
 }
 
-std::string SelfJson(const std::optional<ListEntry>& self, unsigned codePage) {
-  return self ? JsonString(Readable(self->Name, codePage)) : "null";
-}
-
-std::string RevisionJson(const std::optional<int32_t>& revision) {
-  return revision ? std::to_string(*revision) : "null";
+JsonValue SelfJson(const std::optional<ListEntry>& self, unsigned codePage) {
+  return self ? JsonValue(Readable(self->Name, codePage)) : JsonValue();
 }
 
 }  // namespace
@@ -125,24 +120,24 @@ std::string ChangesText(const ListChanges& changes, unsigned codePage) {
   return text;
 }
 
-std::string ChangesJson(const ListChanges& changes, unsigned codePage) {
-  std::vector<std::string> moved;
+JsonValue ChangesJson(const ListChanges& changes, unsigned codePage) {
+  JsonValue moved = JsonValue::array();
   for (const ListChanges::Move& move : changes.Moved)
-    moved.push_back(
-        JsonObject({{"name", JsonString(Readable(move.Name, codePage))},
-                    {"to", JsonString(move.ToCritical ? "files_critical" : "files_normal")}}));
-  return JsonObject(
-      {{"revision", JsonObject({{"old", RevisionJson(changes.OldRevision)},
-                                {"new", std::to_string(changes.NewRevision)}})},
-       {"added", JsonStrings(ReadableNames(changes.Added, codePage))},
-       {"changed", JsonStrings(ReadableNames(changes.Changed, codePage))},
-       {"removed", JsonStrings(ReadableNames(changes.Removed, codePage))},
-       {"moved", JsonArray(moved)},
-       {"self", JsonObject({{"old", SelfJson(changes.OldSelf, codePage)},
-                            {"new", SelfJson(changes.NewSelf, codePage)},
-                            {"changed", JsonBool(changes.OldSelf != changes.NewSelf)}})},
-       {"hosts", JsonObject({{"added", HostsJson(changes.HostsAdded)},
-                             {"removed", HostsJson(changes.HostsRemoved)}})},
-       {"modHosts", JsonObject({{"old", JsonBool(changes.OldModHosts)},
-                                {"new", JsonBool(changes.NewModHosts)}})}});
+    moved.push_back({{"name", Readable(move.Name, codePage)},
+                     {"to", move.ToCritical ? "files_critical" : "files_normal"}});
+  return {
+      {"revision",
+       {{"old", changes.OldRevision ? JsonValue(*changes.OldRevision) : JsonValue()},
+        {"new", changes.NewRevision}}},
+      {"added", ReadableNames(changes.Added, codePage)},
+      {"changed", ReadableNames(changes.Changed, codePage)},
+      {"removed", ReadableNames(changes.Removed, codePage)},
+      {"moved", moved},
+      {"self",
+       {{"old", SelfJson(changes.OldSelf, codePage)},
+        {"new", SelfJson(changes.NewSelf, codePage)},
+        {"changed", changes.OldSelf != changes.NewSelf}}},
+      {"hosts",
+       {{"added", HostsJson(changes.HostsAdded)}, {"removed", HostsJson(changes.HostsRemoved)}}},
+      {"modHosts", {{"old", changes.OldModHosts}, {"new", changes.NewModHosts}}}};
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/publish/FileList.h"
+#include "tools/publish/common/FileList.h"
+#include "tools/publish/common/Json.h"
 
 // What a publish changes in the served list, as an operator reads it.
 struct ListChanges {
@@ -34,4 +35,4 @@ ListChanges CompareLists(const FileList* published, const FileList& next);
 // list's code page, "/" between folders.
 std::string ChangesText(const ListChanges& changes, unsigned codePage);
 // The same as one JSON object, for scripts.
-std::string ChangesJson(const ListChanges& changes, unsigned codePage);
+JsonValue ChangesJson(const ListChanges& changes, unsigned codePage);

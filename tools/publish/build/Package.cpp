@@ -1,4 +1,4 @@
-#include "tools/publish/Package.h"
+#include "tools/publish/build/Package.h"
 
 #include <bzlib.h>
 
@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "engine/BZip2.h"
-#include "platform/error.h"
-#include "platform/file.h"
+#include "tools/publish/common/WholeFile.h"
 #include "util/Exceptions.h"
 
 namespace {
@@ -66,33 +65,6 @@ class TBZCompressor {
 
 }  // namespace
 
-void ReadWhole(const std::string& source,
-               const std::function<void(const char* data, size_t size)>& take) {
-  platform::File in(source, platform::FileMode::OpenReadDenyWrite);
-  if (!in.IsOpen())
-    throw EInOutError("Cannot open \"" + source + "\": " + platform::LastErrorMessage());
-  const int64_t size = in.Seek(0, platform::SeekOrigin::End);
-  in.Seek(0, platform::SeekOrigin::Begin);
-  std::vector<char> piece(kPiece);
-  int64_t total = 0;
-  for (;;) {
-    const int32_t got = in.Read(piece.data(), kPiece);
-    if (got < 0)
-      throw EInOutError("Cannot read \"" + source + "\": " + platform::LastErrorMessage());
-    if (got == 0) break;
-    total += got;
-    take(piece.data(), static_cast<size_t>(got));
-  }
-  if (total != size || in.Seek(0, platform::SeekOrigin::End) != size)
-    throw EInOutError("\"" + source + "\" changed while it was read (another program writes it)");
-}
-
-TMD5Digest ReadFileDigest(const std::string& path) {
-  TMD5Context digest;
-  ReadWhole(path, [&](const char* data, size_t size) { digest.Update(data, size); });
-  return digest.Final();
-}
-
 PackedFile PackFile(const std::string& source, int blockSize, const TPackageOutput& out) {
   TBZCompressor compressor(blockSize, out);
   TMD5Context digest;
@@ -111,10 +83,4 @@ std::string PackBytes(const std::string& bytes, int blockSize) {
   compressor.Feed(bytes.data(), bytes.size());
   compressor.Finish();
   return package;
-}
-
-std::string BytesDigestHex(const std::string& bytes) {
-  TMD5Context digest;
-  digest.Update(bytes.data(), bytes.size());
-  return DigestToHex(digest.Final());
 }

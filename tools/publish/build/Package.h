@@ -21,13 +21,3 @@ using TPackageOutput = std::function<void(const char* data, size_t size)>;
 PackedFile PackFile(const std::string& source, int blockSize, const TPackageOutput& out);
 // The package of bytes, as PackFile makes it, in memory.
 std::string PackBytes(const std::string& bytes, int blockSize);
-
-// Reads the file at source from start to end, handing take every piece. Read, not mapped: a file
-// that another program cuts short while it is read raises EInOutError, as does one that cannot be
-// read or whose size changes meanwhile.
-void ReadWhole(const std::string& source,
-               const std::function<void(const char* data, size_t size)>& take);
-// The digest of the file's contents, read as ReadWhole reads them. Raises as ReadWhole.
-TMD5Digest ReadFileDigest(const std::string& path);
-// The digest of bytes in memory, in hex.
-std::string BytesDigestHex(const std::string& bytes);

@@ -1,4 +1,4 @@
-#include "tools/publish/Placement.h"
+#include "tools/publish/build/Placement.h"
 
 #include <filesystem>
 #include <system_error>
@@ -6,9 +6,11 @@
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
-#include "tools/publish/Package.h"
+#include "tools/publish/common/WholeFile.h"
 #include "util/Exceptions.h"
+#include "util/Misc.h"
 
 namespace {
 
@@ -19,23 +21,14 @@ const char kOldSuffix[] = ".publish-old";
   throw EInOutError("Cannot put \"" + target + "\" in place: " + reason);
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 // A copy of the file at from under the name to, made anew (never through a link) and on disk.
 void CopyAnew(const std::string& from, const std::string& to) {
   platform::File out(to, platform::FileMode::CreateNew);
-  if (!out.IsOpen())
-    throw EInOutError("Cannot create \"" + to + "\": " + platform::LastErrorMessage());
+  if (!out.IsOpen()) platform::RaiseLastError("Cannot create", to);
   try {
-    ReadWhole(from, [&](const char* data, size_t size) {
-      if (out.Write(data, static_cast<int32_t>(size)) != static_cast<int32_t>(size))
-        throw EInOutError("Cannot write \"" + to + "\": " + platform::LastErrorMessage());
-    });
-    if (!out.Flush() || !out.Close())
-      throw EInOutError("Cannot write \"" + to + "\": " + platform::LastErrorMessage());
+    ReadWhole(from,
+              [&](const char* data, size_t size) { platform::WriteAll(out, to, data, size); });
+    if (!out.Flush() || !out.Close()) platform::RaiseLastError("Cannot write", to);
   } catch (const EInOutError&) {
     out.Close();
     platform::RemoveFile(to);

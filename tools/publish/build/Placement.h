@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/publish/TemporaryFile.h"
+#include "tools/publish/common/TemporaryFile.h"
 
 // What one publish writes into the patch folder: new files, each then put in place of the file it
 // replaces, and a last one that switches clients to the new release. Until that last one is in

@@ -1,4 +1,4 @@
-#include "tools/publish/ReleaseNames.h"
+#include "tools/publish/build/ReleaseNames.h"
 
 #include <algorithm>
 #include <map>
@@ -6,6 +6,7 @@
 #include "engine/Paths.h"
 #include "engine/WindowsCase.h"
 #include "platform/codepage.h"
+#include "tools/publish/common/PublishErrors.h"
 
 namespace {
 
@@ -89,4 +90,42 @@ std::string LauncherFileClash(const std::string& path, const std::string& self, 
   if (!self.empty() && path != self) own.Programs.push_back(self);
   own.Backups = backups;
   return OwnFileClash(path, own);
+}
+
+std::vector<std::string> NamesToPublish(const std::vector<ReleaseFile>& files,
+                                        const BuildOptions& options) {
+  std::vector<std::string> names, problems, paths;
+  // By their names as Windows compares them.
+  std::map<std::u16string, std::string> filesByName, foldersByName;
+  for (const ReleaseFile& file : files) {
+    std::string problem;
+    names.push_back(ListName(file.Path, options.CodePage, problem));
+    if (problem.empty()) problem = LauncherFileClash(file.Path, options.Self, options.Backups);
+    if (!problem.empty()) problems.push_back(file.Path + ": " + problem);
+    paths.push_back(file.Path);
+    filesByName.emplace(WindowsCaseKey(file.Path), file.Path);
+    for (size_t end = file.Path.find('/'); end != std::string::npos;
+         end = file.Path.find('/', end + 1))
+      foldersByName.emplace(WindowsCaseKey(file.Path.substr(0, end)), file.Path.substr(0, end));
+  }
+  // The launcher downloads a file's package beside it, under the name with ".bz2" appended.
+  for (const std::string& path : paths) {
+    const std::u16string package = WindowsCaseKey(path + ".bz2");
+    if (const auto file = filesByName.find(package); file != filesByName.end())
+      problems.push_back(path + ": its package would take the name of the file " + file->second);
+    if (const auto folder = foldersByName.find(package); folder != foldersByName.end())
+      problems.push_back(path + ": its package would take the name of the folder " +
+                         folder->second);
+  }
+  for (const std::string& clash : CaseClashes(paths)) problems.push_back(clash);
+  if (!options.Self.empty()) {
+    if (!IsPlainFileName(options.Self))
+      problems.push_back("--self " + options.Self +
+                         ": no plain file name (blanks, punctuation such as & ; , = or a device "
+                         "name cannot go into the launcher's update script)");
+    else if (std::find(paths.begin(), paths.end(), options.Self) == paths.end())
+      problems.push_back("--self " + options.Self + ": no such file at the top of RELEASE_DIR");
+  }
+  if (!problems.empty()) throw ERefused(problems);
+  return names;
 }

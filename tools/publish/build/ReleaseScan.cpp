@@ -1,4 +1,4 @@
-#include "tools/publish/ReleaseScan.h"
+#include "tools/publish/build/ReleaseScan.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "tools/publish/PublishErrors.h"
+#include "tools/publish/common/PublishErrors.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "tools/publish/ListReading.h"
+#include "tools/publish/common/ListReading.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,22 +6,18 @@
 
 #include "engine/HostsFile.h"
 #include "engine/LstFile.h"
-#include "tools/publish/TemporaryFile.h"
-#include "tools/publish/Unpack.h"
+#include "tools/publish/common/TemporaryFile.h"
+#include "tools/publish/common/Unpack.h"
+#include "tools/publish/common/WholeFile.h"
 #include "util/Exceptions.h"
 #include "util/Misc.h"
+#include "util/Numbers.h"
 
 namespace {
 
-bool IsDigest(const std::string& text) {
-  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
-bool IsSize(const std::string& text) {
-  return !text.empty() && text.size() <= 18 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A package's size as a list line gives it: at most 18 digits.
+std::optional<uint64_t> ListedSize(const std::string& text) {
+  return text.size() <= 18 ? ParseInteger<uint64_t>(text) : std::nullopt;
 }
 
 std::vector<ListEntry> ReadEntries(TListFile& list, const std::string& section,
@@ -31,11 +27,12 @@ std::vector<ListEntry> ReadEntries(TListFile& list, const std::string& section,
   if (lines[0] == "FAIL") return entries;
   for (const std::string& line : lines) {
     const TStringList fields = SplitFields(line, "|");
-    if (fields.Count() != 3 || !IsDigest(fields[1]) || !IsSize(fields[0])) {
+    const std::optional<uint64_t> size = ListedSize(fields[0]);
+    if (fields.Count() != 3 || !IsDigestHex(fields[1]) || !size) {
       problems.push_back("[" + section + "] \"" + line + "\": not PATH|MD5|SIZE");
       continue;
     }
-    entries.push_back({fields[2], fields[1], std::stoull(fields[0])});
+    entries.push_back({fields[2], fields[1], *size});
   }
   return entries;
 }

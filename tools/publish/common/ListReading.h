@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/publish/FileList.h"
+#include "tools/publish/common/FileList.h"
 #include "util/Stream.h"
 
 // The list in the list package that package holds, read as the launcher reads it: the settings,

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "tools/publish/FileList.h"
+#include "tools/publish/common/FileList.h"
 
 namespace {
 

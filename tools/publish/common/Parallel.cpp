@@ -1,4 +1,4 @@
-#include "tools/publish/Parallel.h"
+#include "tools/publish/common/Parallel.h"
 
 #include <algorithm>
 #include <atomic>

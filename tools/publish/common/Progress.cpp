@@ -1,4 +1,4 @@
-#include "tools/publish/Progress.h"
+#include "tools/publish/common/Progress.h"
 
 #include <cstdio>
 

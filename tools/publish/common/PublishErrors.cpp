@@ -1,4 +1,4 @@
-#include "tools/publish/PublishErrors.h"
+#include "tools/publish/common/PublishErrors.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "tools/publish/Signing.h"
+#include "tools/publish/common/Signing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/files.h"
-#include "tools/publish/Package.h"
+#include "tools/publish/common/WholeFile.h"
 #include "util/Exceptions.h"
 
 namespace {
@@ -23,17 +23,13 @@ constexpr size_t kLargestSecretFile = 4096;
 // The whole file at path in secret, which the messages call what: no copy of its bytes is left.
 void ReadSecretFile(const std::string& path, const std::string& what, TSecretBytes& into) {
   platform::File in(path, platform::FileMode::OpenReadDenyWrite);
-  if (!in.IsOpen())
-    throw EInOutError("Cannot open the " + what + " \"" + path +
-                      "\": " + platform::LastErrorMessage());
+  if (!in.IsOpen()) platform::RaiseLastError("Cannot open the " + what, path);
   for (;;) {
     // One byte more than there is room for tells a file that is too large.
     char* end = into.Data() + into.Size();
     const size_t room = into.Capacity() - into.Size();
     const int32_t got = in.Read(end, static_cast<int32_t>(room));
-    if (got < 0)
-      throw EInOutError("Cannot read the " + what + " \"" + path +
-                        "\": " + platform::LastErrorMessage());
+    if (got < 0) platform::RaiseLastError("Cannot read the " + what, path);
     if (got == 0) return;
     into.Resize(into.Size() + static_cast<size_t>(got));
     if (into.Size() == into.Capacity())
@@ -76,15 +72,6 @@ void ReadPassword(const std::string& path, const std::string& passwordFile, TSec
 }
 
 }  // namespace
-
-std::string ReadSmallFile(const std::string& path, const std::string& what, size_t limit) {
-  std::string bytes;
-  ReadWhole(path, [&](const char* data, size_t size) {
-    bytes.append(data, size);
-    if (bytes.size() > limit) throw EInOutError("The " + what + " \"" + path + "\" is too large");
-  });
-  return bytes;
-}
 
 void LoadSecretKey(const std::string& path, const std::string& passwordFile, bool quiet,
                    TSecretKey& key, std::vector<std::string>& warnings) {

@@ -24,6 +24,3 @@ void LoadSecretKey(const std::string& path, const std::string& passwordFile, boo
 TPublicKey LoadPublicKey(const std::string& path);
 // The signature file's text for a list package of revision.
 std::string SignListPackage(const TSecretKey& key, const std::string& package, int32_t revision);
-// The bytes of the file at path, which the messages call what; at most limit bytes. Raises
-// EInOutError.
-std::string ReadSmallFile(const std::string& path, const std::string& what, size_t limit = 65536);

@@ -1,4 +1,4 @@
-#include "tools/publish/TemporaryFile.h"
+#include "tools/publish/common/TemporaryFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "util/Exceptions.h"
 
@@ -14,17 +15,6 @@ namespace {
 
 // Every package ends in ".bz2" and the list is "files.lst": nothing listed can take such a name.
 const char kTemporarySuffix[] = ".publish-tmp";
-
-void WriteAll(platform::File& out, const std::string& path, const char* data, size_t size) {
-  while (size > 0) {
-    const auto piece = static_cast<int32_t>(std::min<size_t>(size, 1 << 20));
-    const int32_t written = out.Write(data, piece);
-    if (written <= 0)
-      throw EInOutError("Cannot write \"" + path + "\": " + platform::LastErrorMessage());
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-}
 
 }  // namespace
 
@@ -45,8 +35,7 @@ TTemporaryFile::TTemporaryFile() {
       return;
     }
   }
-  throw EInOutError("Cannot create a temporary file in \"" + folder +
-                    "\": " + platform::LastErrorMessage());
+  platform::RaiseLastError("Cannot create a temporary file in", folder);
 }
 
 TTemporaryFile::~TTemporaryFile() {
@@ -54,11 +43,12 @@ TTemporaryFile::~TTemporaryFile() {
   platform::RemoveFile(FilePath);
 }
 
-void TTemporaryFile::Write(const char* data, size_t size) { WriteAll(Out, FilePath, data, size); }
+void TTemporaryFile::Write(const char* data, size_t size) {
+  platform::WriteAll(Out, FilePath, data, size);
+}
 
 void TTemporaryFile::Close() {
-  if (!Out.Close())
-    throw EInOutError("Cannot write \"" + FilePath + "\": " + platform::LastErrorMessage());
+  if (!Out.Close()) platform::RaiseLastError("Cannot write", FilePath);
 }
 
 TNewFile::TNewFile(const std::string& target)
@@ -66,19 +56,19 @@ TNewFile::TNewFile(const std::string& target)
   platform::RemoveFile(TemporaryPath);  // a name, never where a link leads
   Out = platform::File(TemporaryPath, platform::FileMode::CreateNew);
   if (!Out.IsOpen() || !Out.Identify(Identity))
-    throw EInOutError("Cannot create \"" + TemporaryPath + "\": " + platform::LastErrorMessage());
+    platform::RaiseLastError("Cannot create", TemporaryPath);
 }
 
-void TNewFile::Write(const char* data, size_t size) { WriteAll(Out, TemporaryPath, data, size); }
+void TNewFile::Write(const char* data, size_t size) {
+  platform::WriteAll(Out, TemporaryPath, data, size);
+}
 
 void TNewFile::Complete() {
-  if (!Out.Flush())
-    throw EInOutError("Cannot write \"" + TemporaryPath + "\": " + platform::LastErrorMessage());
+  if (!Out.Flush()) platform::RaiseLastError("Cannot write", TemporaryPath);
 }
 
 void TNewFile::Close() {
-  if (!Out.Close())
-    throw EInOutError("Cannot write \"" + TemporaryPath + "\": " + platform::LastErrorMessage());
+  if (!Out.Close()) platform::RaiseLastError("Cannot write", TemporaryPath);
 }
 
 bool TNewFile::IsAt(const std::string& path) const {

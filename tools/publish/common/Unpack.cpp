@@ -1,4 +1,4 @@
-#include "tools/publish/Unpack.h"
+#include "tools/publish/common/Unpack.h"
 
 #include <vector>
 

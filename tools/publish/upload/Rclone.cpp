@@ -1,4 +1,4 @@
-#include "tools/publish/Rclone.h"
+#include "tools/publish/upload/Rclone.h"
 
 #include <algorithm>
 

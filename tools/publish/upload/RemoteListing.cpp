@@ -1,22 +1,13 @@
-#include "tools/publish/RemoteListing.h"
+#include "tools/publish/upload/RemoteListing.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "tools/publish/common/WholeFile.h"
 #include "util/Exceptions.h"
+#include "util/Numbers.h"
 
 namespace {
-
-bool IsDigits(const std::string& text, size_t longest) {
-  return !text.empty() && text.size() <= longest &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool IsMd5(const std::string& text) {
-  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
 
 // Reads CSV records field by field, quoted or not, counting lines.
 class CsvReader {
@@ -86,11 +77,11 @@ std::map<std::string, RemoteFile> ParseRemoteListing(const std::string& csv) {
     if (fields.size() != 3) throw refuse("is not PATH,SIZE,MD5");
     const std::string& path = fields[0];
     RemoteFile file;
-    if (IsDigits(fields[1], 19))
-      file.Size = std::stoull(fields[1]);
+    if (const auto size = fields[1].size() <= 19 ? ParseInteger<uint64_t>(fields[1]) : std::nullopt)
+      file.Size = *size;
     else if (fields[1] != "-1")
       throw refuse("has no size");
-    if (!fields[2].empty() && !IsMd5(fields[2])) throw refuse("has no MD5");
+    if (!fields[2].empty() && !IsDigestHex(fields[2])) throw refuse("has no MD5");
     file.Md5 = fields[2];
     if (path.empty()) throw refuse("has no path");
     if (!files.emplace(path, file).second) throw refuse("names a file again");

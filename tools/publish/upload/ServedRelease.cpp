@@ -1,23 +1,23 @@
-#include "tools/publish/ServedRelease.h"
+#include "tools/publish/upload/ServedRelease.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "engine/BZip2.h"
+#include "engine/ListNames.h"
 #include "engine/ListSignature.h"
 #include "engine/Paths.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "tools/publish/ListReading.h"
-#include "tools/publish/PublishErrors.h"
-#include "tools/publish/Signing.h"
-#include "tools/publish/Unpack.h"
+#include "tools/publish/common/ListReading.h"
+#include "tools/publish/common/PublishErrors.h"
+#include "tools/publish/common/Signing.h"
+#include "tools/publish/common/Unpack.h"
+#include "tools/publish/common/WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kListPackage[] = "files.lst.bz2";
 
 // What is wrong with the package of a listed entry, in its folder; empty when nothing is. Fills
 // package in.
@@ -66,7 +66,7 @@ ServedRelease ReadServedRelease(const std::string& folder, unsigned codePage) {
   } catch (const EBZip2Error& e) {
     throw ERefused({std::string(kListPackage) + ": " + DamageText(e.Message, false)});
   }
-  for (std::string& problem : problems) problem = "files.lst " + problem;
+  for (std::string& problem : problems) problem = std::string(kListName) + " " + problem;
   release.Revision = list.Revision;
   std::vector<std::pair<const ListEntry*, bool>> entries;
   if (list.Self) entries.emplace_back(&*list.Self, true);

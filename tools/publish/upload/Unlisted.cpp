@@ -1,17 +1,19 @@
-#include "tools/publish/Unlisted.h"
+#include "tools/publish/upload/Unlisted.h"
 
 #include <algorithm>
 
+#include "engine/ListNames.h"
 #include "util/Exceptions.h"
+#include "util/Numbers.h"
 
 namespace {
 
 const char kRecordHeader[] = "glintpost-publish unlisted 1";
-const char kListPackage[] = "files.lst.bz2";
 
-bool IsSeconds(const std::string& text) {
-  return !text.empty() && text.size() <= 12 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A time in the record: seconds since 1970, at most 12 digits.
+std::optional<int64_t> RecordedSeconds(const std::string& text) {
+  const auto seconds = text.size() <= 12 ? ParseInteger<uint64_t>(text) : std::nullopt;
+  return seconds ? std::optional<int64_t>(static_cast<int64_t>(*seconds)) : std::nullopt;
 }
 
 }  // namespace
@@ -51,9 +53,10 @@ UnlistedSince ParseUnlistedRecord(const std::string& text) {
     const size_t space = line.find(' ');
     const std::string seconds = line.substr(0, space);
     const std::string path = space == std::string::npos ? "" : line.substr(space + 1);
-    if (!IsSeconds(seconds)) throw refuse("has no time in seconds");
+    const std::optional<int64_t> since = RecordedSeconds(seconds);
+    if (!since) throw refuse("has no time in seconds");
     if (!IsRemovablePackage(path)) throw refuse("names no package that an upload may remove");
-    if (!record.emplace(path, std::stoll(seconds)).second) throw refuse("names a package again");
+    if (!record.emplace(path, *since).second) throw refuse("names a package again");
   }
   if (number == 0) throw EConvertError("it is empty");
   return record;

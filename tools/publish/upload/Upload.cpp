@@ -1,4 +1,4 @@
-#include "tools/publish/Upload.h"
+#include "tools/publish/upload/Upload.h"
 
 #include <chrono>
 #include <filesystem>
@@ -6,27 +6,25 @@
 #include <optional>
 #include <set>
 
+#include "engine/ListNames.h"
 #include "engine/ListSignature.h"
 #include "engine/md5.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/lock.h"
-#include "tools/publish/Package.h"
-#include "tools/publish/Parallel.h"
-#include "tools/publish/Progress.h"
-#include "tools/publish/Publish.h"
-#include "tools/publish/Rclone.h"
-#include "tools/publish/RemoteListing.h"
-#include "tools/publish/ServedRelease.h"
-#include "tools/publish/Signing.h"
-#include "tools/publish/TemporaryFile.h"
-#include "tools/publish/Unlisted.h"
+#include "tools/publish/common/FolderLock.h"
+#include "tools/publish/common/Parallel.h"
+#include "tools/publish/common/Progress.h"
+#include "tools/publish/common/Signing.h"
+#include "tools/publish/common/TemporaryFile.h"
+#include "tools/publish/common/WholeFile.h"
+#include "tools/publish/upload/Rclone.h"
+#include "tools/publish/upload/RemoteListing.h"
+#include "tools/publish/upload/ServedRelease.h"
+#include "tools/publish/upload/Unlisted.h"
 #include "util/Exceptions.h"
 
 namespace {
 
-const char kListPackage[] = "files.lst.bz2";
-const std::string kListSignature = std::string(kListPackage) + kListSignatureSuffix;
 // Packages keep their names across releases: an edge must ask the origin whether its copy is
 // still current (by ETag) before handing one out, as for the list.
 const char kCacheControl[] = "Cache-Control: no-cache";
@@ -37,20 +35,6 @@ int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-// Locks the served folder against a publish (or another upload) changing it meanwhile.
-void LockServedFolder(const std::string& folder, std::optional<platform::FileLock>& lock) {
-  if (!platform::FolderExists(folder))
-    throw EInOutError("SERVED_DIR \"" + folder + "\" is no folder");
-  lock.emplace(folder + "/" + kPublishLockName);
-  if (lock->IsHeld()) return;
-  const std::string holder = lock->Holder();
-  if (!lock->HeldElsewhere())
-    throw EInOutError("Cannot lock SERVED_DIR \"" + folder + "\": " + holder);
-  throw EInOutError(
-      "a publish into SERVED_DIR \"" + folder + "\" or an upload of it is running (process " +
-      (holder.empty() ? std::string("unknown") : holder) + "): upload once it has ended");
 }
 
 // The remote folder as an upload finds it.
@@ -198,11 +182,27 @@ void RemoveUnlisted(const TRclone& rclone, const UploadOptions& options, const R
 
 }  // namespace
 
+// Uploads the served folder options.ServedDir to the rclone remote options.Remote, each step only
+// once the one before has succeeded: the packages that the remote lacks or holds with another
+// size or MD5, then the signature, then the list package, then the removal of the packages that
+// no uploaded list has named for options.KeepRemoved seconds. Until the list package is sent, the
+// remote serves the list it served. Holds the served folder's lock meanwhile. Raises ERefused
+// (nothing sent) for a served folder that is not whole, EInOutError for a folder that cannot be
+// read and for rclone's failures, with its reason. A dry run reads the remote, takes no lock and
+// changes nothing.
 UploadSummary Upload(const UploadOptions& options, bool showProgress) {
   UploadSummary summary;
   summary.DryRun = options.DryRun;
-  std::optional<platform::FileLock> lock;
-  if (!options.DryRun) LockServedFolder(options.ServedDir, lock);
+  // No publish (or other upload) changes the folder meanwhile.
+  std::optional<TFolderLock> lock;
+  if (!options.DryRun) {
+    if (!platform::FolderExists(options.ServedDir))
+      throw EInOutError("SERVED_DIR \"" + options.ServedDir + "\" is no folder");
+    lock.emplace(options.ServedDir, "SERVED_DIR", [&](const std::string& process) {
+      return "a publish into SERVED_DIR \"" + options.ServedDir +
+             "\" or an upload of it is running (process " + process + "): upload once it has ended";
+    });
+  }
   const ServedRelease release = ReadServedRelease(options.ServedDir, options.CodePage);
   summary.Revision = release.Revision;
   summary.Packages = release.Packages.size();

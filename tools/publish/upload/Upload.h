@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/publish/CommandLine.h"
-#include "tools/publish/Verify.h"
+#include "tools/publish/verify/Verify.h"
 
 struct UploadSummary {
   int32_t Revision = 0;
@@ -26,13 +26,4 @@ struct UploadSummary {
   std::optional<VerifySummary> Verified;  // with --verify
 };
 
-// Uploads the served folder options.ServedDir to the rclone remote options.Remote, each step only
-// once the one before has succeeded: the packages that the remote lacks or holds with another
-// size or MD5, then the signature, then the list package (each with Cache-Control: no-cache), then
-// the removal of the packages that no uploaded list has named for options.KeepRemoved seconds.
-// A failed or killed upload leaves the remote serving the list it served, with every package it
-// names (a package replaced in place apart); the next upload completes it. Holds the served
-// folder's publish lock meanwhile. Raises ERefused (nothing sent) for a served folder that is not
-// whole, EInOutError for a folder that cannot be read and for rclone's failures, with its reason.
-// A dry run reads the remote, takes no lock and changes nothing.
 UploadSummary Upload(const UploadOptions& options, bool showProgress);

@@ -1,4 +1,4 @@
-#include "tools/publish/HttpStream.h"
+#include "tools/publish/verify/HttpStream.h"
 
 THttpStream::THttpStream(const std::string& url) : Url(url), Request(url) {
   if (!Request.IsOpen()) throw EFetchError(url, Request.Failure(), false);

@@ -1,4 +1,4 @@
-#include "tools/publish/Verify.h"
+#include "tools/publish/verify/Verify.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,27 +8,27 @@
 #include <system_error>
 
 #include "engine/BZip2.h"
+#include "engine/ListNames.h"
 #include "engine/ListSignature.h"
 #include "engine/Minisign.h"
 #include "engine/Paths.h"
 #include "engine/ServedUrl.h"
 #include "engine/md5.h"
 #include "platform/codepage.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
-#include "tools/publish/HttpStream.h"
-#include "tools/publish/ListReading.h"
-#include "tools/publish/Package.h"
-#include "tools/publish/Parallel.h"
-#include "tools/publish/Progress.h"
-#include "tools/publish/Publish.h"
-#include "tools/publish/Signing.h"
-#include "tools/publish/Unpack.h"
+#include "tools/publish/common/FolderLock.h"
+#include "tools/publish/common/ListReading.h"
+#include "tools/publish/common/Parallel.h"
+#include "tools/publish/common/Progress.h"
+#include "tools/publish/common/Signing.h"
+#include "tools/publish/common/Unpack.h"
+#include "tools/publish/common/WholeFile.h"
+#include "tools/publish/verify/HttpStream.h"
+#include "util/Ascii.h"
 #include "util/Misc.h"
 
 namespace {
-
-const char kListPackage[] = "files.lst.bz2";
-const std::string kListSignature = std::string(kListPackage) + kListSignatureSuffix;
 
 // Said of bytes served over a URL that are not those listed.
 const char kStaleHint[] = " (it may be an old copy that a cache keeps)";
@@ -48,10 +48,9 @@ bool KeepsCachesAsking(const std::string& cacheControl) {
     const size_t first = directive.find_first_not_of(" \t");
     if (first == std::string::npos) continue;
     directive = directive.substr(first, directive.find_last_not_of(" \t") + 1 - first);
-    std::transform(directive.begin(), directive.end(), directive.begin(), [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    if (directive == "no-cache" || directive == "no-store") return true;
+    if (EqualIgnoringAsciiCase(directive, "no-cache") ||
+        EqualIgnoringAsciiCase(directive, "no-store"))
+      return true;
   }
   return false;
 }
@@ -99,13 +98,11 @@ class TPackageSource {
 
 // All of the stream; ESignatureError past limit bytes.
 std::string ReadAll(TStream& stream, size_t limit, const std::string& name) {
-  std::string bytes;
-  char buffer[65536];
-  for (int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() > limit)
-      throw ESignatureError(name + " has more than " + std::to_string(limit) + " bytes");
-  }
+  std::string bytes = platform::ReadUpTo(limit, [&](char* into, size_t count) {
+    return static_cast<size_t>(stream.Read(into, static_cast<int32_t>(count)));
+  });
+  if (bytes.size() > limit)
+    throw ESignatureError(name + " has more than " + std::to_string(limit) + " bytes");
   return bytes;
 }
 
@@ -248,6 +245,13 @@ void FindUnlisted(const std::filesystem::path& folder, const std::string& relati
 
 }  // namespace
 
+// Checks the list in options.Target, a folder or an http:// or https:// URL, and every package it
+// names: one clean bzip2 stream of the listed size whose contents have the listed digest. A
+// package that cannot be fetched is a problem, saying why. In a folder, every file that the list
+// does not name is reported as unlisted (a stray package, a publish's leftover). Over a URL, a
+// list or signature served without Cache-Control: no-cache is a problem, and with
+// options.ExpectedList a list package of another MD5. Raises EInOutError when the folder or the
+// server cannot be reached.
 VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
   const std::optional<TPublicKey> key =
       options.PublicKey.empty() ? std::nullopt
@@ -281,7 +285,8 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
         summary.Signature =
             VerifySummary::GoodSignature{KeyNumberText(key->KeyNumber), list.Revision};
     }
-    for (const std::string& problem : problems) summary.Problems.push_back("files.lst " + problem);
+    for (const std::string& problem : problems)
+      summary.Problems.push_back(std::string(kListName) + " " + problem);
   } catch (const EBZip2Error& e) {
     summary.Problems.push_back(std::string(kListPackage) + ": " +
                                DamageText(e.Message, source.IsUrl()));
@@ -323,7 +328,7 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
   summary.Packages = entries.size();
   // A served folder has no listing over HTTP: only a local one is looked through.
   if (!source.IsUrl()) {
-    std::set<std::string> expected = {"files.lst", kListPackage, kListSignature, kPublishLockName};
+    std::set<std::string> expected = {kListName, kListPackage, kListSignature, kPublishLockName};
     for (const Entry& entry : entries) {
       std::string path;
       if (platform::FromCodePage(entry.Listed.Name, options.CodePage, path))

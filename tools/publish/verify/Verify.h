@@ -26,11 +26,4 @@ struct VerifySummary {
   std::vector<std::string> Uncached;
 };
 
-// Checks the list in options.Target, a folder or an http:// or https:// URL, and every package it
-// names: one clean bzip2 stream of the listed size whose contents have the listed digest. A
-// package that cannot be fetched is a problem, saying why. In a folder, every file that the list
-// does not name is a problem too (a stray package, a publish's leftover). Over a URL, a list or
-// signature served without Cache-Control: no-cache is a problem, and with options.ExpectedList a
-// list package of another MD5. Raises EInOutError when the folder or the server cannot be
-// reached.
 VerifySummary Verify(const VerifyOptions& options, bool showProgress);
