@@ -1,7 +1,10 @@
 #include "engine/HostAddress.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+
+#include "util/Numbers.h"
 
 namespace {
 
@@ -17,10 +20,7 @@ int GroupsIn(std::string_view part, bool lastMayBeIPv4) {
     const std::string_view group = part.substr(start, end - start);
     if (end == std::string_view::npos && lastMayBeIPv4 && group.find('.') != std::string_view::npos)
       return IsIPv4Address(group) ? groups + 2 : -1;
-    if (group.empty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), [](char c) {
-          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        }))
-      return -1;
+    if (group.size() > 4 || !ParseInteger<uint16_t>(group, 16)) return -1;
     ++groups;
     if (end == std::string_view::npos) return groups;
     start = end + 1;
@@ -35,12 +35,7 @@ bool IsIPv4Address(std::string_view text) {
     const size_t end = text.find('.', start);
     const std::string_view part = text.substr(start, end - start);
     if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
-    int value = 0;
-    for (const char c : part) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    if (value > 255 || ++parts > 4) return false;
+    if (!ParseInteger<uint8_t>(part) || ++parts > 4) return false;
     if (end == std::string_view::npos) return parts == 4;
     start = end + 1;
   }

@@ -9,6 +9,8 @@
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "util/Ascii.h"
+#include "util/Hex.h"
 #include "util/Misc.h"
 #include "util/TextFile.h"
 
@@ -29,8 +31,6 @@ void WriteAll(platform::File& out, const std::string& content, const std::string
     RaiseWriteError("Cannot write", path);
 }
 
-const char kHex[] = "0123456789abcdef";
-
 // The fields of a hosts line between blanks and tabs, up to a "#", which begins a comment: the
 // address, then the host names.
 std::vector<std::string_view> HostsFields(std::string_view line) {
@@ -43,13 +43,6 @@ std::vector<std::string_view> HostsFields(std::string_view line) {
     start = end;
   }
   return fields;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 // Whether one of the line's host names is host, in any case.
@@ -139,26 +132,17 @@ void WriteHostsFile(const std::string& path, const std::string& content,
   }
 }
 
+// The entries' lines in hexadecimal: no quoting of a command line can change them.
 std::string EncodeHostsEntries(const TStringList& entries) {
-  std::string word;
-  for (int i = 0; i < entries.Count(); ++i) {
-    if (i > 0) word += "0a";
-    for (const unsigned char c : entries[i]) {
-      word += kHex[c >> 4];
-      word += kHex[c & 15];
-    }
-  }
-  return word;
+  std::string text;
+  for (int i = 0; i < entries.Count(); ++i) text += (i > 0 ? "\n" : "") + entries[i];
+  return ToHex(text.data(), text.size());
 }
 
 TStringList DecodeHostsEntries(const std::string& word) {
-  if (word.size() % 2 != 0 || word.find_first_not_of(kHex) != std::string::npos)
-    throw EConvertError("\"" + word + "\" is no list of host entries");
-  std::string text;
-  for (size_t i = 0; i < word.size(); i += 2) {
-    const auto high = std::string(kHex).find(word[i]), low = std::string(kHex).find(word[i + 1]);
-    text += static_cast<char>(high << 4 | low);
-  }
+  const std::optional<std::string> decoded = FromHex(word);
+  if (!decoded) throw EConvertError("\"" + word + "\" is no list of host entries");
+  const std::string& text = *decoded;
   TStringList entries;
   for (size_t start = 0; start <= text.size();) {
     size_t end = text.find('\n', start);

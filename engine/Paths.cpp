@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
+#include "engine/ListNames.h"
 #include "engine/WindowsCase.h"
 #include "platform/codepage.h"
+#include "util/Ascii.h"
 
 namespace {
 
 constexpr std::string_view kSeparators = "\\/";
 constexpr std::string_view kTemporarySuffix = ".gp~";
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 // A port number: a digit, or a superscript one, two or three in Windows-1252 (B9h, B2h, B3h),
 // which Windows reads as the digit.
@@ -81,8 +75,8 @@ std::string SegmentProblem(std::string_view segment) {
   if (segment == "..") return "the name holds \"..\", which leads out of its folder";
   if (EndsInDotOrSpace(segment) || IsDeviceName(segment)) return NoPlainNameProblem(segment);
   if (segment.size() >= kTemporarySuffix.size() &&
-      EqualsIgnoringCase(segment.substr(segment.size() - kTemporarySuffix.size()),
-                         kTemporarySuffix))
+      EqualIgnoringAsciiCase(segment.substr(segment.size() - kTemporarySuffix.size()),
+                             kTemporarySuffix))
     return std::string("\"").append(segment).append(
         "\" ends in \".gp~\", as the launcher's temporary file beside a file it replaces");
   return {};
@@ -96,10 +90,10 @@ bool IsDeviceName(std::string_view name) {
   static constexpr std::array<std::string_view, 6> kNames = {"CON", "PRN",    "AUX",
                                                              "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view device : kNames)
-    if (EqualsIgnoringCase(base, device)) return true;
+    if (EqualIgnoringAsciiCase(base, device)) return true;
   if (base.size() != 4 || !IsPortNumber(base[3])) return false;
-  return EqualsIgnoringCase(base.substr(0, 3), "COM") ||
-         EqualsIgnoringCase(base.substr(0, 3), "LPT");
+  return EqualIgnoringAsciiCase(base.substr(0, 3), "COM") ||
+         EqualIgnoringAsciiCase(base.substr(0, 3), "LPT");
 }
 
 std::string NoPlainNameProblem(std::string_view segment) {
@@ -126,8 +120,8 @@ std::string PathProblem(std::string_view path) {
 bool IsPlainRelativePath(std::string_view path) { return PathProblem(path).empty(); }
 
 std::string OwnFileClash(std::string_view path, const TOwnFiles& own) {
-  static const std::u16string list = WindowsCaseKey("files.lst"),
-                              listPackage = WindowsCaseKey("files.lst.bz2"),
+  static const std::u16string list = WindowsCaseKey(kListName),
+                              listPackage = WindowsCaseKey(kListPackage),
                               script = WindowsCaseKey("Update.bat"),
                               backup = WindowsCaseKey("backup");
   const std::u16string top =

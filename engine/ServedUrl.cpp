@@ -1,6 +1,8 @@
 #include "engine/ServedUrl.h"
 
 #include "platform/codepage.h"
+#include "util/Ascii.h"
+#include "util/Hex.h"
 
 namespace {
 
@@ -14,7 +16,6 @@ bool IsUnreserved(unsigned char byte) {
 std::string ServedUrl(const std::string& base, const std::string& name, unsigned codePage) {
   std::string utf8;
   if (!platform::ToUtf8(name, codePage, utf8)) return {};
-  static const char kHex[] = "0123456789ABCDEF";
   std::string url = base;
   // In UTF-8 a "\" byte is always the separator, never part of a character.
   for (const unsigned char byte : utf8) {
@@ -23,9 +24,7 @@ std::string ServedUrl(const std::string& base, const std::string& name, unsigned
     } else if (IsUnreserved(byte)) {
       url += static_cast<char>(byte);
     } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 15];
+      url += '%' + AsciiUpper(ToHex(&byte, 1));
     }
   }
   return url;

@@ -21,3 +21,16 @@ class IUpdateWindow {
   // Shows them again and clears the window's run-active mark.
   virtual void ShowButtons() = 0;
 };
+
+// A window that shows nothing of a run: the base of stand-ins that watch only part of it.
+class TQuietWindow : public IUpdateWindow {
+ public:
+  void SetStatus(const std::string&) override {}
+  void SetFileGaugeMax(int32_t) override {}
+  void SetTotalGaugeMax(int32_t) override {}
+  void SetFileProgress(int32_t) override {}
+  void SetTotalProgress(int32_t) override {}
+  void UpdateRevision(int32_t) override {}
+  void HideButtons() override {}
+  void ShowButtons() override {}
+};

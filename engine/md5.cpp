@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/file_mapping.h"
+#include "util/Hex.h"
 
 static_assert(std::endian::native == std::endian::little, "MD5 words are read as they lie");
 
@@ -159,13 +160,4 @@ TMD5Digest FileDigest(const std::string& path) {
   return context.Final();
 }
 
-std::string DigestToHex(const TMD5Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(32);
-  for (uint8_t byte : digest) {
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 15]);
-  }
-  return hex;
-}
+std::string DigestToHex(const TMD5Digest& digest) { return ToHex(digest.data(), digest.size()); }

@@ -4,7 +4,10 @@
 
 #include <random>
 
+#include "util/Ascii.h"
 #include "util/Exceptions.h"
+#include "util/Hex.h"
+#include "util/Numbers.h"
 
 namespace {
 
@@ -152,8 +155,9 @@ TEST(TryStrToInt, ReadsDecimalAndPrefixedHexadecimal) {
     EXPECT_TRUE(TryStrToInt(c.text, value)) << c.text;
     EXPECT_EQ(value, c.value) << c.text;
   }
-  for (const char* bad : {"", "-", "0x", "$", "0x1G", "12a", " 1", "1 ", "2147483648",
-                          "0x100000000", "1.5", "true"}) {
+  for (const char* bad :
+       {"", "-", "0x", "$", "0x1G", "12a", " 1", "1 ", "2147483648", "0x100000000", "1.5", "true",
+        "+-1", "-+1", "--1", "$-1", "0x+1", "$$1", "-0x-1"}) {
     int32_t value = 99;
     EXPECT_FALSE(TryStrToInt(bad, value)) << bad;
     EXPECT_EQ(value, 99) << bad;
@@ -172,6 +176,64 @@ TEST(StrToBool, NumbersAndTheTwoWordsInAnyCase) {
       EXPECT_EQ(std::string(e.what()), "'" + std::string(bad) + "' is not a valid boolean value");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParseInteger, TakesTheWholeTextAsDigitsOfItsBase) {
+  EXPECT_EQ(ParseInteger<int32_t>("0"), 0);
+  EXPECT_EQ(ParseInteger<int32_t>("-2147483648"), INT32_MIN);
+  EXPECT_EQ(ParseInteger<int32_t>("007"), 7);
+  EXPECT_EQ(ParseInteger<uint64_t>("18446744073709551615"), UINT64_MAX);
+  EXPECT_EQ(ParseInteger<uint16_t>("65535"), 65535);
+  EXPECT_EQ(ParseInteger<uint16_t>("fFfF", 16), 0xffff);
+  EXPECT_EQ(ParseInteger<uint8_t>("255"), 255);
+  const struct {
+    std::string text;
+    int base;
+  } unsignedBad[] = {{"", 10},   {"-1", 10},  {"+1", 10},    {" 1", 10}, {"1 ", 10},
+                     {"1a", 10}, {"0x1", 16}, {"65536", 10}, {"1g", 16}, {"1.0", 10}};
+  for (const auto& c : unsignedBad)
+    EXPECT_FALSE(ParseInteger<uint16_t>(c.text, c.base)) << c.text << " base " << c.base;
+  for (const char* bad : {"-", "--1", "+1", "2147483648", "-2147483649", "1-"})
+    EXPECT_FALSE(ParseInteger<int32_t>(bad)) << bad;
+  EXPECT_FALSE(ParseInteger<uint8_t>("256"));
+}
+
+TEST(Hex, WritesLowercaseHighHalfFirstAndReadsEitherCaseBack) {
+  const std::string bytes("\x00\x01\x7f\x80\xab\xff", 6);
+  EXPECT_EQ(ToHex(bytes.data(), bytes.size()), "00017f80abff");
+  EXPECT_EQ(ToHex("", 0), "");
+  EXPECT_EQ(FromHex("00017f80abff"), bytes);
+  EXPECT_EQ(FromHex("00017F80ABFF"), bytes);
+  EXPECT_EQ(FromHex(""), "");
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  EXPECT_EQ(FromHex(ToHex(all.data(), all.size())), all);
+  for (const char* bad : {"0", "abc", "zz", "0g", "0 1", " 01", "01 ", "0x01", "-1"})
+    EXPECT_FALSE(FromHex(bad)) << bad;
+}
+
+TEST(Ascii, ChangesTheCaseOfAsciiLettersAlone) {
+  const std::string mixed = "AbZz@[`{09\xc4\xe4\xff-";
+  EXPECT_EQ(AsciiLower(mixed), "abzz@[`{09\xc4\xe4\xff-");
+  EXPECT_EQ(AsciiUpper(mixed), "ABZZ@[`{09\xc4\xe4\xff-");
+  EXPECT_TRUE(EqualIgnoringAsciiCase("Files.LST", "files.lst"));
+  EXPECT_TRUE(EqualIgnoringAsciiCase("", ""));
+  EXPECT_FALSE(EqualIgnoringAsciiCase("\xc4", "\xe4"));  // no letter outside ASCII
+  EXPECT_FALSE(EqualIgnoringAsciiCase("@", "`"));
+  EXPECT_FALSE(EqualIgnoringAsciiCase("abc", "abcd"));
+}
+
+TEST(FolderOf, TheTextBeforeTheLastSeparator) {
+  const struct {
+    std::string path;
+    std::string folder;
+  } cases[] = {{"a/b/c.txt", "a/b"}, {"a\\b\\c.txt", "a\\b"}, {"a\\b/c", "a\\b"}, {"a/b\\c", "a/b"},
+               {"/c", ""},           {"c.txt", "."},          {"", "."},          {"a/", "a"}};
+  for (const auto& c : cases) EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
 }
 
 }  // namespace

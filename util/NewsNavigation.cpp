@@ -1,8 +1,12 @@
 #include "util/NewsNavigation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "util/Ascii.h"
+#include "util/Numbers.h"
 
 namespace {
 
@@ -13,16 +17,10 @@ struct Origin {
   bool operator==(const Origin&) const = default;
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = Lower(c);
-  return lower;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetterOrDigit(char c) { return IsDigit(c) || (Lower(c) >= 'a' && Lower(c) <= 'z'); }
+bool IsLetterOrDigit(char c) {
+  return IsDigit(c) || (AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z');
+}
 
 // Whether url may be handed on as it is: printable ASCII without spaces, quotes, angle brackets
 // or backslashes (which browsers read as slashes, and which a command line would split at).
@@ -38,7 +36,7 @@ std::optional<Origin> HttpOrigin(std::string_view url) {
   if (!IsPlain(url)) return std::nullopt;
   const size_t colon = url.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  Origin origin{Lower(url.substr(0, colon)), "", 0};
+  Origin origin{AsciiLower(url.substr(0, colon)), "", 0};
   if (origin.Scheme != "http" && origin.Scheme != "https") return std::nullopt;
   origin.Port = origin.Scheme == "http" ? 80 : 443;
   if (url.substr(colon + 1, 2) != "//") return std::nullopt;
@@ -50,7 +48,7 @@ std::optional<Origin> HttpOrigin(std::string_view url) {
     hostEnd = authority.find(']');
     if (hostEnd == std::string_view::npos || hostEnd == 1) return std::nullopt;
     for (const char c : authority.substr(1, hostEnd - 1))
-      if (!IsDigit(c) && !(Lower(c) >= 'a' && Lower(c) <= 'f') && c != ':' && c != '.')
+      if (!IsDigit(c) && !(AsciiLower(c) >= 'a' && AsciiLower(c) <= 'f') && c != ':' && c != '.')
         return std::nullopt;
     ++hostEnd;
   } else {
@@ -59,26 +57,22 @@ std::optional<Origin> HttpOrigin(std::string_view url) {
     for (const char c : authority.substr(0, hostEnd))
       if (!IsLetterOrDigit(c) && c != '-' && c != '.' && c != '_') return std::nullopt;
   }
-  origin.Host = Lower(authority.substr(0, hostEnd));
+  origin.Host = AsciiLower(authority.substr(0, hostEnd));
   const std::string_view rest = authority.substr(hostEnd);
   if (rest.empty()) return origin;
   const std::string_view port = rest.substr(1);
   if (rest[0] != ':' || port.size() > 5) return std::nullopt;
   if (port.empty()) return origin;  // "host:" is the scheme's own port
-  unsigned number = 0;
-  for (const char c : port) {
-    if (!IsDigit(c)) return std::nullopt;
-    number = number * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (number == 0 || number > 65535) return std::nullopt;
-  origin.Port = number;
+  const std::optional<uint16_t> number = ParseInteger<uint16_t>(port);
+  if (!number || *number == 0) return std::nullopt;
+  origin.Port = *number;
   return origin;
 }
 
 }  // namespace
 
 NewsNavigation RouteNewsNavigation(std::string_view url, std::string_view newsUrl) {
-  if (Lower(url) == "about:blank") return NewsNavigation::Blank;
+  if (AsciiLower(url) == "about:blank") return NewsNavigation::Blank;
   const std::optional<Origin> origin = HttpOrigin(url);
   if (!origin) return NewsNavigation::Drop;
   return origin == HttpOrigin(newsUrl) ? NewsNavigation::Show : NewsNavigation::OpenInBrowser;

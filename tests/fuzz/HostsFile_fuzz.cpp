@@ -17,6 +17,7 @@
 
 #include "engine/HostsFile.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "util/Ascii.h"
 #include "util/Misc.h"
 
 namespace {
@@ -43,12 +44,6 @@ bool ModelHostName(const std::string& host) {
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.";
   return !host.empty() && host.size() <= 253 &&
          host.find_first_not_of(kAllowed) == std::string::npos;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -80,7 +75,8 @@ Outcome ModelMerge(std::vector<std::string> lines, const TStringList& entries,
     for (std::string& line : lines) {
       const std::vector<std::string> parts = Fields(line);
       bool names = false;
-      for (size_t i = 1; i < parts.size(); ++i) names = names || Lower(parts[i]) == Lower(host);
+      for (size_t i = 1; i < parts.size(); ++i)
+        names = names || EqualIgnoringAsciiCase(parts[i], host);
       if (!names) continue;
       keep = parts[0] == ip;
       if (!keep) line = "#" + line;

@@ -18,14 +18,9 @@
 
 #include "engine/Paths.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "util/Ascii.h"
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::set<std::string> DeviceNames() {
   std::set<std::string> names = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
@@ -39,7 +34,7 @@ bool ModelDevice(const std::string& name) {
   static const std::set<std::string> kDevices = DeviceNames();
   std::string base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  return kDevices.count(Upper(base)) > 0;
+  return kDevices.count(AsciiUpper(base)) > 0;
 }
 
 bool EndsInDotOrSpace(const std::string& segment) {
@@ -65,7 +60,7 @@ bool ModelRelativePath(const std::string& path) {
       return false;
   }
   for (const std::string& segment : Segments(path)) {
-    const std::string upper = Upper(segment);
+    const std::string upper = AsciiUpper(segment);
     if (segment.empty() || segment == ".." || EndsInDotOrSpace(segment) || ModelDevice(segment) ||
         (upper.size() >= 4 && upper.substr(upper.size() - 4) == ".GP~"))
       return false;
@@ -96,7 +91,7 @@ bool ModelClash(const std::string& path) {
   }
   static const std::set<std::string> kOwn = {"FILES.LST",     "FILES.LST.BZ2",     "UPDATE.BAT",
                                              "GLINTPOST.EXE", "GLINTPOST.EXE.NEW", "BACKUP"};
-  return kOwn.count(Upper(folded)) > 0;
+  return kOwn.count(AsciiUpper(folded)) > 0;
 }
 
 }  // namespace
