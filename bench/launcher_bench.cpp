@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../tests/SkinPerPixel.h"
 #include "ui/Artwork.h"
 #include "ui/Skin.h"
+#include "util/Numbers.h"
 
 namespace {
 
@@ -111,7 +111,8 @@ int Startup(const std::string& exe, const char* className) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "region" && argc == 3) return Region(std::atoi(argv[2]));
+  const int runs = argc == 3 ? ParseInteger<int>(argv[2]).value_or(0) : 0;
+  if (mode == "region" && runs > 0) return Region(runs);
   if (mode == "startup" && (argc == 3 || argc == 4))
     return Startup(argv[2], argc == 4 ? argv[3] : "TFMain");
   std::fputs("usage: launcher_bench region RUNS | startup EXE [WINDOW_CLASS]\n", stderr);

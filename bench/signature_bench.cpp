@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -17,21 +16,16 @@
 #include "engine/GetFilesThr.h"
 #include "engine/ListSignature.h"
 #include "platform/handover.h"
+#include "util/Misc.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class QuietWindow : public IUpdateWindow {
+// Keeps the last status, which tells how the run ended.
+class StatusWindow : public TQuietWindow {
  public:
   void SetStatus(const std::string& text) override { Status = text; }
-  void SetFileGaugeMax(int32_t) override {}
-  void SetTotalGaugeMax(int32_t) override {}
-  void SetFileProgress(int32_t) override {}
-  void SetTotalProgress(int32_t) override {}
-  void UpdateRevision(int32_t) override {}
-  void HideButtons() override {}
-  void ShowButtons() override {}
 
   std::string Status;
 };
@@ -50,7 +44,7 @@ double Median(std::vector<double> values) {
 // One start-up run; its time in seconds, or a negative number when it failed.
 double StartUpRun(const std::string& url, const std::string& key) {
   platform::HandOver hand;
-  QuietWindow window;
+  StatusWindow window;
   GFilesThread run(window, hand);
   run.BaseUrl = url;
   run.ListKey = key;
@@ -74,7 +68,7 @@ int main(int argc, char** argv) {
     if (mode == "check" && argc == 6) {
       const std::string signature = ReadAll(argv[3]);
       std::vector<double> times;
-      for (int i = 0; i < std::atoi(argv[5]); ++i) {
+      for (int i = 0, runs = StrToInt(argv[5]); i < runs; ++i) {
         const auto start = Clock::now();
         const std::string package = ReadAll(argv[2]);
         CheckListSignature(argv[4], signature, package.data(), package.size(), 1);
@@ -86,7 +80,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "run" && argc == 5) {
       std::vector<double> plain, keyed;
-      for (int i = 0; i < std::atoi(argv[4]); ++i) {
+      for (int i = 0, runs = StrToInt(argv[4]); i < runs; ++i) {
         plain.push_back(StartUpRun(argv[2], ""));
         keyed.push_back(StartUpRun(argv[2], argv[3]));
       }

@@ -8,7 +8,6 @@
 //   update_bench handover COUNT
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "platform/handover.h"
 #include "platform/http.h"
 #include "util/Misc.h"
+#include "util/Numbers.h"
 #include "util/Stream.h"
 
 namespace {
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   platform::HandOver hand;
   if (mode == "handover") {
-    const long count = std::atol(argv[2]);
+    const long count = ParseInteger<long>(argv[2]).value_or(0);
+    if (count <= 0) return Usage();
     double seconds = 0;
     std::thread worker([&] {
       const auto start = std::chrono::steady_clock::now();
