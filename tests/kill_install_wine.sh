@@ -7,11 +7,9 @@ set -euo pipefail
 wine=$1 launcher=$2 publish=$3 driver=$4 port=$5
 work=$6/kill-install
 top=$(cd "$(dirname "$0")/.." && pwd)
-rm -rf "$work"
-mkdir -p "$work/release/data" "$work/srv/upd/news" "$work/inst/data"
 state="$work/http-state"
-
 . "$top/tests/launcher_runs.sh"
+fresh_work release/data srv/upd/news inst/data
 
 cp "$launcher" "$work/release/Glintpost.exe"
 head -c 40000000 /dev/urandom >"$work/release/data/big.dat"

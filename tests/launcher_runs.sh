@@ -2,6 +2,13 @@
 # launcher driver), $work (the test's folder, with the installation in inst), $top and $state (the
 # test server's state folder) are set before.
 
+# The test's folder made afresh, with the folders named below it.
+#   fresh_work FOLDER...
+fresh_work() {
+  rm -rf "$work"
+  local folder
+  for folder in "$@"; do mkdir -p "$work/$folder"; done
+}
 fail() {
   echo "FAILED: $*" >&2
   find "$work/inst" -type f >&2 || true

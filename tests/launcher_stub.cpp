@@ -17,18 +17,12 @@ namespace {
 
 void Log(const std::string& line) { std::ofstream("runs.log", std::ios::app) << line << "\n"; }
 
-class LogWindow : public IUpdateWindow {
+class LogWindow : public TQuietWindow {
  public:
   explicit LogWindow(platform::HandOver& hand) : Hand(hand) {}
   void SetStatus(const std::string& text) override {
     if (!text.empty()) Log(std::string(GLINTPOST_STUB_VERSION) + " status " + text);
   }
-  void SetFileGaugeMax(int32_t) override {}
-  void SetTotalGaugeMax(int32_t) override {}
-  void SetFileProgress(int32_t) override {}
-  void SetTotalProgress(int32_t) override {}
-  void UpdateRevision(int32_t) override {}
-  void HideButtons() override {}
   void ShowButtons() override { Hand.Quit(); }
 
  private:

@@ -7,12 +7,10 @@ set -euo pipefail
 wine=$1 launcher=$2 publish=$3 driver=$4 first_port=$5 second_port=$6
 work=$7/mirrors-wine
 top=$(cd "$(dirname "$0")/.." && pwd)
-rm -rf "$work"
-mkdir -p "$work/release/system" "$work/release/data" "$work/srv/upd/news"
-
 # fail and stop_launcher as the other launcher tests have them; this test has two servers.
 state="$work/first-state"
 . "$top/tests/launcher_runs.sh"
+fresh_work release/system release/data srv/upd/news
 cleanup() {
   stop_launcher
   "$top/scripts/test-http-server" stop "$work/first-state"
