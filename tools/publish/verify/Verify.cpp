@@ -24,7 +24,10 @@
 #include "tools/publish/common/Signing.h"
 #include "tools/publish/common/Unpack.h"
 #include "tools/publish/common/WholeFile.h"
+#include "tools/publish/verify/CacheControl.h"
 #include "tools/publish/verify/HttpStream.h"
+#include "tools/publish/verify/PackageSource.h"
+#include "tools/publish/verify/UnlistedFiles.h"
 #include "util/Ascii.h"
 #include "util/Misc.h"
 
@@ -32,69 +35,6 @@ namespace {
 
 // Said of bytes served over a URL that are not those listed.
 const char kStaleHint[] = " (it may be an old copy that a cache keeps)";
-
-bool IsHttpUrl(const std::string& target) {
-  return target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0;
-}
-
-// Whether Cache-Control has every cache ask the server before it hands out a copy: no-cache (not
-// one that names header fields, which concerns only those) or no-store.
-bool KeepsCachesAsking(const std::string& cacheControl) {
-  for (size_t start = 0; start <= cacheControl.size();) {
-    size_t end = cacheControl.find(',', start);
-    if (end == std::string::npos) end = cacheControl.size();
-    std::string directive = cacheControl.substr(start, end - start);
-    start = end + 1;
-    const size_t first = directive.find_first_not_of(" \t");
-    if (first == std::string::npos) continue;
-    directive = directive.substr(first, directive.find_last_not_of(" \t") + 1 - first);
-    if (EqualIgnoringAsciiCase(directive, "no-cache") ||
-        EqualIgnoringAsciiCase(directive, "no-store"))
-      return true;
-  }
-  return false;
-}
-
-// The problem of the list or its signature served without Cache-Control: no-cache.
-std::string CacheProblem(const std::string& name, const std::string& cacheControl) {
-  return name + ": served without Cache-Control: no-cache (" +
-         (cacheControl.empty() ? "it has no Cache-Control" : "Cache-Control: " + cacheControl) +
-         "): caches may go on handing launchers an old list";
-}
-
-// Where the list and the packages are fetched from.
-class TPackageSource {
- public:
-  TPackageSource(const std::string& target, unsigned codePage)
-      : Url(IsHttpUrl(target)), Base(target), CodePage(codePage) {
-    if (Url && Base.back() != '/') Base += '/';
-    if (!Url && !platform::FolderExists(Base))
-      throw EInOutError("PATCH_DIR \"" + Base + "\" is no folder");
-  }
-
-  // The file at the listed path (the code page's bytes, "\" between folders) or, in a folder,
-  // at the local path; null when a folder has no such file. Over a URL, the response's
-  // Cache-Control goes to cacheControl, if given. Raises EFetchError.
-  std::unique_ptr<TStream> Open(const std::string& listed, const std::string& local,
-                                std::string* cacheControl = nullptr) const {
-    if (Url) {
-      auto stream = std::make_unique<THttpStream>(ServedUrl(Base, listed, CodePage));
-      if (cacheControl) *cacheControl = stream->Header("Cache-Control");
-      return stream;
-    }
-    const std::string path = Base + "/" + local;
-    if (!platform::FileExists(path)) return nullptr;
-    return std::make_unique<TFileStream>(path, platform::FileMode::OpenReadDenyWrite);
-  }
-
-  bool IsUrl() const { return Url; }
-  const std::string& Folder() const { return Base; }
-
- private:
-  bool Url;
-  std::string Base;
-  unsigned CodePage;
-};
 
 // All of the stream; ESignatureError past limit bytes.
 std::string ReadAll(TStream& stream, size_t limit, const std::string& name) {
@@ -202,45 +142,6 @@ std::vector<std::string> CheckEntry(const TPackageSource& source, const Entry& e
               (source.IsUrl() ? kStaleHint : ""));
   }
   return problems;
-}
-
-// What a folder's file that the list does not name is, by its name.
-std::string UnlistedText(const std::string& path) {
-  if (path.ends_with(".publish-tmp"))
-    return "not named by the list: a temporary file of a publish that stopped part-way (or is "
-           "running now)";
-  if (path.ends_with(".publish-old"))
-    return "not named by the list: a replaced package that a publish kept to put back, left "
-           "when it stopped part-way (or is running now)";
-  if (path.ends_with(".bz2"))
-    return "not named by the list: a stray package (or one kept by --keep-old)";
-  return "not named by the list";
-}
-
-// Every file below the folder that is not expected (paths with "/"), folders left out.
-void FindUnlisted(const std::filesystem::path& folder, const std::string& relative,
-                  const std::set<std::string>& expected, std::vector<std::string>& problems) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  std::vector<std::pair<std::string, fs::path>> found;
-  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    std::string name;
-    platform::PathToText(entries->path().filename(), name);
-    found.emplace_back(relative.empty() ? name : relative + "/" + name, entries->path());
-  }
-  if (error) {
-    std::string text;
-    platform::PathToText(folder, text);
-    throw EInOutError("Cannot read the folder \"" + text + "\": " + error.message());
-  }
-  std::sort(found.begin(), found.end());
-  for (const auto& [path, native] : found) {
-    if (fs::is_directory(fs::symlink_status(native, error)))
-      FindUnlisted(native, path, expected, problems);
-    else if (!expected.count(path))
-      problems.push_back(path + ": " + UnlistedText(path));
-  }
 }
 
 }  // namespace
