@@ -45,10 +45,11 @@ double Median(std::vector<double> values) {
 double StartUpRun(const std::string& url, const std::string& key) {
   platform::HandOver hand;
   StatusWindow window;
-  GFilesThread run(window, hand);
-  run.BaseUrl = url;
-  run.ListKey = key;
-  run.KnownRevision = 1;
+  TRunSettings settings;
+  settings.BaseUrl = url;
+  settings.ListKey = key;
+  settings.KnownRevision = 1;
+  GFilesThread run(window, hand, platform::RealSystem(), settings);
   const auto start = Clock::now();
   std::thread worker([&] {
     run.Execute();

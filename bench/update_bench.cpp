@@ -14,12 +14,15 @@
 
 #include "engine/BZip2.h"
 #include "engine/GetFilesThr.h"
+#include "engine/Install.h"
 #include "engine/LstFile.h"
+#include "engine/Verification.h"
 #include "engine/md5.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/handover.h"
 #include "platform/http.h"
+#include "platform/system.h"
 #include "util/Misc.h"
 #include "util/Numbers.h"
 #include "util/Stream.h"
@@ -105,22 +108,24 @@ int main(int argc, char** argv) {
   }
   if ((mode != "verify" || argc != 4) && (mode != "install" || argc != 5)) return Usage();
   CountingWindow window;
-  GFilesThread run(window, hand);
-  run.BaseDir = std::string(argv[3]) + "\\";
-  if (mode == "install") run.BaseUrl = argv[4];
+  TRunSettings settings;
+  if (mode == "install") settings.BaseUrl = argv[4];
+  platform::ISystem& system = platform::RealSystem();
+  GFilesThread reporter(window, hand, system, settings);
+  TRunContext run(settings, system, reporter, std::string(argv[3]) + "\\");
   int status = 0;
   std::thread worker([&] {
     try {
       TListFile list(argv[2]);
       const TStringList entries = list.ReadSection("files_normal");
       if (mode == "verify") {
-        run.CheckFiles(entries);
-        std::printf("%d of %d entries differ\n", run.Pending.Count(), entries.Count());
+        TStringList pending;
+        CheckFiles(run, entries, pending);
+        std::printf("%d of %d entries differ\n", pending.Count(), entries.Count());
       } else {
-        run.Pending = entries;
-        run.InstallFiles();
-        std::printf("%s\n", run.StatusText.c_str());
-        if (run.StatusText != "All the files have been updated") status = 1;
+        const std::string outcome = InstallFiles(run, entries);
+        std::printf("%s\n", outcome.c_str());
+        if (outcome != "All the files have been updated") status = 1;
       }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "update_bench: %s\n", e.what());

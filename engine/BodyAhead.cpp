@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http.h"
 #include "util/PieceQueue.h"
 
 namespace {
@@ -80,9 +79,9 @@ struct TBodyAhead::Shared {
   TPieceQueue Buffered;
 
   // Never raises: a reader that fails (out of memory) ends the body, as one that broke off.
-  void ReadBody(const std::string& url, int64_t largest) noexcept {
+  void ReadBody(platform::ISystem& system, const std::string& url, int64_t largest) noexcept {
     try {
-      Fetch(url, largest);
+      Fetch(system, url, largest);
     } catch (...) {
       {
         const std::lock_guard hold(Lock);
@@ -92,16 +91,16 @@ struct TBodyAhead::Shared {
     }
   }
 
-  void Fetch(const std::string& url, int64_t largest) {
+  void Fetch(platform::ISystem& system, const std::string& url, int64_t largest) {
     {
       const std::lock_guard hold(Lock);
       if (Dropped) return;  // before its turn came
     }
-    platform::HttpGet request(url);
+    const std::unique_ptr<platform::IHttpBody> request = system.Fetch(url);
     {
       const std::lock_guard hold(Lock);
       Known = true;
-      Opened = request.IsOpen();
+      Opened = request->IsOpen();
       Ended = !Opened;
     }
     Changed.notify_all();
@@ -116,7 +115,7 @@ struct TBodyAhead::Shared {
       }
       std::vector<char> piece(static_cast<size_t>(std::min<int64_t>(kRead, left)));
       if (!piece.empty())
-        piece.resize(request.Read(piece.data(), static_cast<uint32_t>(piece.size())));
+        piece.resize(request->Read(piece.data(), static_cast<uint32_t>(piece.size())));
       left -= static_cast<int64_t>(piece.size());
       {
         const std::lock_guard hold(Lock);
@@ -130,10 +129,11 @@ struct TBodyAhead::Shared {
   }
 };
 
-TBodyAhead::TBodyAhead(const std::string& url, int64_t largest)
+TBodyAhead::TBodyAhead(platform::ISystem& system, const std::string& url, int64_t largest)
     : State(std::make_shared<Shared>()) {
   // The reader shares the state, so that a read the network holds keeps nothing of ours waiting.
-  TReaders::Pool().Run([state = State, url, largest] { state->ReadBody(url, largest); });
+  TReaders::Pool().Run(
+      [state = State, &system, url, largest] { state->ReadBody(system, url, largest); });
 }
 
 TBodyAhead::~TBodyAhead() {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/system.h"
+
 // What the install pass keeps read ahead of it: the packages of the requests opened ahead add up
 // to less than this, and one body's reader waits while this much of it is unread.
 constexpr int64_t kReadAheadBytes = 8 * 1024 * 1024;
@@ -12,16 +14,17 @@ constexpr int64_t kReadAheadBytes = 8 * 1024 * 1024;
 // WinINet gives up a receive on Windows; under Wine it has no such limit.
 constexpr std::chrono::seconds kSilenceLimit{30};
 
-// An HTTP GET whose body a reader thread of a small shared pool reads ahead, in large reads, into
-// a bounded buffer, while the caller works on something else; Read hands the body out in the
-// pieces asked, as the request itself would. Dropped before its end, it lets its buffer go at
-// once; the reader stops after the read under way, without anyone waiting for it.
+// An HTTP GET, made through a system that outlives the reader, whose body a reader thread of a
+// small shared pool reads ahead, in large reads, into a bounded buffer, while the caller works on
+// something else; Read hands the body out in the pieces asked, as the request itself would. Dropped
+// before its end, it lets its buffer go at once; the reader stops after the read under way, without
+// anyone waiting for it.
 class TBodyAhead {
  public:
   // Of a body longer than largest bytes only largest + 1 are read: it ends there, as one that
   // broke off, and is never taken for a body of that size. Raises when the request cannot be
   // handed to a reader (no thread could be started).
-  TBodyAhead(const std::string& url, int64_t largest);
+  TBodyAhead(platform::ISystem& system, const std::string& url, int64_t largest);
   ~TBodyAhead();
   TBodyAhead(const TBodyAhead&) = delete;
   TBodyAhead& operator=(const TBodyAhead&) = delete;

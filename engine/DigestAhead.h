@@ -18,7 +18,9 @@
 class TDigestAhead {
  public:
   using Digester = std::function<TMD5Digest(const std::string& path)>;
-  explicit TDigestAhead(std::vector<std::string> paths, Digester digest = FileDigest);
+  explicit TDigestAhead(
+      std::vector<std::string> paths,
+      Digester digest = [](const std::string& path) { return FileDigest(path); });
   TDigestAhead(const TDigestAhead&) = delete;
   TDigestAhead& operator=(const TDigestAhead&) = delete;
 

@@ -4,11 +4,7 @@
 #include <string_view>
 
 #include "engine/HostAddress.h"
-#include "platform/elevation.h"
 #include "platform/error.h"
-#include "platform/file.h"
-#include "platform/files.h"
-#include "platform/process.h"
 #include "util/Ascii.h"
 #include "util/Hex.h"
 #include "util/Misc.h"
@@ -17,18 +13,17 @@
 namespace {
 
 // The system's message, and EAccessDenied when it refused for lack of rights.
-[[noreturn]] void RaiseWriteError(const std::string& what, const std::string& path) {
-  const bool denied = platform::LastErrorIsAccessDenied();
-  const std::string message = what + " \"" + path + "\": " + platform::LastErrorMessage();
-  if (denied) throw EAccessDenied(message);
-  throw EInOutError(message);
+[[noreturn]] void RaiseWriteError(platform::ISystem& system, const std::string& what,
+                                  const std::string& path) {
+  platform::RaiseLastError(what, path, system.LastErrorIsAccessDenied());
 }
 
-void WriteAll(platform::File& out, const std::string& content, const std::string& path) {
+void WriteAll(platform::ISystem& system, platform::ISystemFile& out, const std::string& content,
+              const std::string& path) {
   if (out.Write(content.data(), static_cast<int32_t>(content.size())) !=
           static_cast<int32_t>(content.size()) ||
       !out.Close())
-    RaiseWriteError("Cannot write", path);
+    RaiseWriteError(system, "Cannot write", path);
 }
 
 // The fields of a hosts line between blanks and tabs, up to a "#", which begins a comment: the
@@ -64,16 +59,16 @@ void CheckHostsEntry(const std::string& entry, const std::string& ip, const std:
 
 }  // namespace
 
-bool HostsFilePath(std::string& path) {
+bool HostsFilePath(platform::ISystem& system, std::string& path) {
   std::string windows;
-  if (!platform::WindowsFolder(windows)) return false;
+  if (!system.WindowsFolder(windows)) return false;
   const std::string etc = windows + "\\system32\\drivers\\etc\\";
-  path = platform::FileExists(etc + "hosts.msn") ? etc + "hosts.msn" : etc + "hosts";
+  path = system.FileExists(etc + "hosts.msn") ? etc + "hosts.msn" : etc + "hosts";
   return true;
 }
 
-std::vector<std::string> ReadHostsLines(const std::string& path) {
-  TTextFile hosts(path);
+std::vector<std::string> ReadHostsLines(platform::ISystem& system, const std::string& path) {
+  TTextFile hosts(system, path);
   hosts.Reset();
   std::vector<std::string> lines;
   for (std::string line; hosts.ReadLine(line);) lines.push_back(Trim(line));
@@ -111,23 +106,27 @@ std::string MergeHosts(std::vector<std::string> lines, const TStringList& entrie
 // The new content goes to a file beside the old one, which then takes the old one's place in one
 // step, keeping its attributes and security: a failure part-way leaves the old content. Where no
 // file can be made beside it (the file alone is granted to the player), it is rewritten in place.
-void WriteHostsFile(const std::string& path, const std::string& content,
+void WriteHostsFile(platform::ISystem& system, const std::string& path, const std::string& content,
                     const std::function<void()>& opened) {
   const std::string temporary = path + ".gp~";
-  platform::File out(temporary, platform::FileMode::CreateExclusive);
-  if (!out.IsOpen()) {
-    platform::File inPlace(path, platform::FileMode::CreateExclusive);
-    if (!inPlace.IsOpen()) RaiseWriteError("Cannot write", path);
+  std::unique_ptr<platform::ISystemFile> out =
+      system.Open(temporary, platform::FileMode::CreateExclusive);
+  if (!out) {
+    const std::unique_ptr<platform::ISystemFile> inPlace =
+        system.Open(path, platform::FileMode::CreateExclusive);
+    if (!inPlace) RaiseWriteError(system, "Cannot write", path);
     opened();
-    WriteAll(inPlace, content, path);
+    WriteAll(system, *inPlace, content, path);
     return;
   }
   try {
     opened();
-    WriteAll(out, content, path);
-    if (!platform::ReplaceKeepingSecurity(temporary, path)) RaiseWriteError("Cannot replace", path);
+    WriteAll(system, *out, content, path);
+    if (!system.ReplaceKeepingSecurity(temporary, path))
+      RaiseWriteError(system, "Cannot replace", path);
   } catch (...) {
-    platform::RemoveFile(temporary);
+    out.reset();  // Windows removes no file that is open
+    system.RemoveFile(temporary);
     throw;
   }
 }
@@ -153,23 +152,27 @@ TStringList DecodeHostsEntries(const std::string& word) {
   return entries;
 }
 
-void MergeHostsFile(const TStringList& entries) {
+void MergeHostsFile(platform::ISystem& system, const TStringList& entries) {
   std::string path;
-  if (!HostsFilePath(path)) return;
-  const std::string content = MergeHosts(ReadHostsLines(path), entries);
-  if (!content.empty()) WriteHostsFile(path, content, [] {});
+  if (!HostsFilePath(system, path)) return;
+  const std::string content = MergeHosts(ReadHostsLines(system, path), entries);
+  if (!content.empty()) WriteHostsFile(system, path, content, [] {});
 }
 
 int MergeHostsCommand(const std::string& word) {
+  return MergeHostsCommand(platform::RealSystem(), word);
+}
+
+int MergeHostsCommand(platform::ISystem& system, const std::string& word) {
   try {
-    MergeHostsFile(DecodeHostsEntries(word));
+    MergeHostsFile(system, DecodeHostsEntries(word));
     return 0;
   } catch (const std::exception&) {
     return 1;
   }
 }
 
-bool MergeHostsElevated(const std::string& program, const TStringList& entries) {
-  return platform::RunElevated(
-             program, std::string(kMergeHostsSwitch) + " " + EncodeHostsEntries(entries)) == 0;
+bool MergeHostsElevated(platform::ISystem& system, const TStringList& entries) {
+  return system.RunElevated(system.ProgramPath(), std::string(kMergeHostsSwitch) + " " +
+                                                      EncodeHostsEntries(entries)) == 0;
 }

@@ -10,6 +10,7 @@
 class TListFile {
  public:
   explicit TListFile(const std::string& path) : Text(path) {}
+  TListFile(platform::ISystem& system, const std::string& path) : Text(system, path) {}
 
   // The non-empty trimmed lines of the first section named name, in file order; the single line
   // "FAIL" when there is no such section or it has no content.

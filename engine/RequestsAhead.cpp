@@ -5,7 +5,7 @@
 
 void TRequestsAhead::Open(const std::string& url, int64_t size) {
   size = std::max<int64_t>(size, 0);  // a negative size would widen the window
-  Queue.push_back({url, size, std::make_unique<TBodyAhead>(url, size)});
+  Queue.push_back({url, size, std::make_unique<TBodyAhead>(System, url, size)});
   ListedBytes += size;
 }
 

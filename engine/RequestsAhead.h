@@ -11,6 +11,9 @@
 // while the pass works on the entries before it. One the pass never takes is dropped unread.
 class TRequestsAhead {
  public:
+  // The requests are made through system.
+  explicit TRequestsAhead(platform::ISystem& system) : System(system) {}
+
   // Starts url's request, for a package listed with size bytes, behind those already opened; of a
   // longer body it reads size + 1 bytes (see TBodyAhead).
   void Open(const std::string& url, int64_t size);
@@ -28,6 +31,7 @@ class TRequestsAhead {
     int64_t Size;
     std::unique_ptr<TBodyAhead> Request;
   };
+  platform::ISystem& System;
   std::deque<Opened> Queue;
   int64_t ListedBytes = 0;
 };

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/file_mapping.h"
+#include "platform/system.h"
 #include "util/Hex.h"
 
 static_assert(std::endian::native == std::endian::little, "MD5 words are read as they lie");
@@ -153,10 +153,12 @@ TMD5Digest TMD5Context::Final() {
   return digest;
 }
 
-TMD5Digest FileDigest(const std::string& path) {
+TMD5Digest FileDigest(const std::string& path) { return FileDigest(platform::RealSystem(), path); }
+
+TMD5Digest FileDigest(platform::ISystem& system, const std::string& path) {
   TMD5Context context;
-  platform::VisitMappedFile(path, kViewBytes,
-                            [&](const uint8_t* data, size_t size) { context.Update(data, size); });
+  system.VisitFile(path, kViewBytes,
+                   [&](const uint8_t* data, size_t size) { context.Update(data, size); });
   return context.Final();
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system.h"
+
 using TMD5Digest = std::array<uint8_t, 16>;
 
 // The MD5 message digest of RFC 1321, fed in pieces of any size.
@@ -21,7 +23,9 @@ class TMD5Context {
   uint8_t Pending[64] = {};
 };
 
-// Digest of the file's contents; a file that cannot be opened or mapped counts as empty.
+// Digest of the file's contents, read through system (the real one when none is given); a file
+// that cannot be opened or mapped counts as empty.
 TMD5Digest FileDigest(const std::string& path);
+TMD5Digest FileDigest(platform::ISystem& system, const std::string& path);
 // 32 lowercase hexadecimal digits.
 std::string DigestToHex(const TMD5Digest& digest);

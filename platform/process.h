@@ -8,8 +8,7 @@ namespace platform {
 bool SetCurrentFolder(const std::string& folder);
 // Starts the program at path in its own window, restored; what fails to start is not reported.
 void StartProgram(const std::string& path);
-// The Windows folder; false when the system cannot tell it. Natively the folder that the
-// variable GLINTPOST_WINDOWS_DIR names, for the tests.
+// The Windows folder; false when the system cannot tell it (natively, always).
 bool WindowsFolder(std::string& folder);
 
 }  // namespace platform

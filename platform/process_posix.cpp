@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/native_path.h"
 #include "platform/process.h"
@@ -28,11 +27,7 @@ void StartProgram(const std::string& path) {
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) continue;
 }
 
-bool WindowsFolder(std::string& folder) {
-  const char* value = std::getenv("GLINTPOST_WINDOWS_DIR");
-  if (!value) return false;
-  folder = value;
-  return true;
-}
+// There is no Windows folder here.
+bool WindowsFolder(std::string&) { return false; }
 
 }  // namespace platform

@@ -60,7 +60,7 @@ TEST_F(BodyAheadTest, ADroppedRequestReturnsAtOnce) {
       {"its read stalled, part of it read", Url(pause, "some"), true},
   };
   for (const auto& c : cases) {
-    auto request = std::make_unique<TBodyAhead>(c.url, 1 << 30);
+    auto request = std::make_unique<TBodyAhead>(platform::RealSystem(), c.url, 1 << 30);
     if (c.readSome) {
       ASSERT_TRUE(request->IsOpen()) << c.name;
       std::vector<char> piece(65536);
@@ -82,13 +82,13 @@ TEST_F(BodyAheadTest, ReadersAreFewWhateverIsDroppedAndTheNextRequestIsServed) {
   {
     std::vector<std::unique_ptr<TBodyAhead>> dropped;
     for (int i = 0; i < 24; ++i)
-      dropped.push_back(
-          std::make_unique<TBodyAhead>(Url(std::string("_wait/") + kSilence + "/", "some"), 0));
+      dropped.push_back(std::make_unique<TBodyAhead>(
+          platform::RealSystem(), Url(std::string("_wait/") + kSilence + "/", "some"), 0));
   }
 #ifndef _WIN32
   EXPECT_LE(ThreadCount(), threads + 8);
 #endif
-  TBodyAhead next(Url("", "some"), 4 * kMiB);
+  TBodyAhead next(platform::RealSystem(), Url("", "some"), 4 * kMiB);
   ASSERT_TRUE(next.IsOpen());
   std::string body;
   std::vector<char> piece(1024);

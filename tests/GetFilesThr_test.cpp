@@ -11,6 +11,11 @@
 #endif
 
 #include "engine/BZip2.h"
+#include "engine/Download.h"
+#include "engine/Extraction.h"
+#include "engine/Install.h"
+#include "engine/Verification.h"
+#include "tests/FailingSystem.h"
 #include "tests/TestFiles.h"
 #include "tests/WorkerFixture.h"
 #include "util/Exceptions.h"
@@ -28,25 +33,25 @@ TEST_F(WorkerTest, DownloadHandsOverTheBytesReceivedAfterEveryChunkThenZero) {
   const std::string body = PseudoRandomBytes(2500, 1);
   WriteFileBytes(Served("f"), body);
   WriteFileBytes(Served("empty"), "");
-  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("f"), true, kAnySize));
+  EXPECT_TRUE(DownloadFile(Steps, Settings.BaseUrl + "f", Installed("f"), true, kAnySize));
   EXPECT_TRUE(ReadFileBytes(Installed("f")) == body);
   EXPECT_EQ(Window.Take(), (Events{"file 1024", "file 2048", "file 2500", "file 2500", "file 0"}));
   EXPECT_EQ(Window.FileGauge.Progress(), 0);
-  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "empty", Installed("empty"), true, kAnySize));
+  EXPECT_TRUE(DownloadFile(Steps, Settings.BaseUrl + "empty", Installed("empty"), true, kAnySize));
   EXPECT_EQ(Window.Take(), (Events{"file 0", "file 0"}));
   EXPECT_EQ(ReadFileBytes(Installed("empty")), "");
-  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("quiet"), false, kAnySize));
+  EXPECT_TRUE(DownloadFile(Steps, Settings.BaseUrl + "f", Installed("quiet"), false, kAnySize));
   EXPECT_EQ(Window.Take(), (Events{"file 0"}));
 }
 
 TEST_F(WorkerTest, DownloadStoresAnErrorPage) {
-  EXPECT_TRUE(Worker.DownloadFile(Worker.BaseUrl + "missing", Installed("page"), true, kAnySize));
+  EXPECT_TRUE(DownloadFile(Steps, Settings.BaseUrl + "missing", Installed("page"), true, kAnySize));
   EXPECT_NE(ReadFileBytes(Installed("page")).find("404"), std::string::npos);
 }
 
 TEST_F(WorkerTest, DownloadOfAUrlThatCannotBeOpenedTouchesNothing) {
   WriteFileBytes(Installed("f"), "kept");
-  EXPECT_FALSE(Worker.DownloadFile("http://127.0.0.1:1/f", Installed("f"), true, kAnySize));
+  EXPECT_FALSE(DownloadFile(Steps, "http://127.0.0.1:1/f", Installed("f"), true, kAnySize));
   EXPECT_EQ(ReadFileBytes(Installed("f")), "kept");
   EXPECT_EQ(Window.Take(), (Events{"file 0"}));
 }
@@ -61,9 +66,9 @@ TEST_F(WorkerTest, ABodyLongerThanTheLargestEndsOneByteAfterIt) {
     int64_t largest;
     std::string expected;
   } cases[] = {
-      {Worker.BaseUrl + "f", 5000, body},
-      {Worker.BaseUrl + "f", 4999, body.substr(0, 5000)},
-      {Worker.BaseUrl + "f", 0, body.substr(0, 1)},
+      {Settings.BaseUrl + "f", 5000, body},
+      {Settings.BaseUrl + "f", 4999, body.substr(0, 5000)},
+      {Settings.BaseUrl + "f", 0, body.substr(0, 1)},
       {base + "1/" + path, 5000, body + std::string(1, '\0')},
       {base + "1000/" + path, 5000, body + std::string(1, '\0')},
       // 64 MiB more, in which the client hangs up: a server that never ends the body is read no
@@ -74,7 +79,7 @@ TEST_F(WorkerTest, ABodyLongerThanTheLargestEndsOneByteAfterIt) {
   };
   for (const auto& c : cases) {
     const std::string what = c.url + " up to " + std::to_string(c.largest);
-    EXPECT_TRUE(Worker.DownloadFile(c.url, Installed("f"), true, c.largest)) << what;
+    EXPECT_TRUE(DownloadFile(Steps, c.url, Installed("f"), true, c.largest)) << what;
     const std::string written = ReadFileBytes(Installed("f"));
     EXPECT_EQ(written.size(), c.expected.size()) << what;
     EXPECT_TRUE(written == c.expected) << what;
@@ -101,13 +106,13 @@ TEST_F(WorkerTest, APackageLongerThanListedFailsItsEntryAsACutOneDoes) {
   std::map<std::string, int64_t> listed;
   for (const auto& c : cases) {
     Install(c.path, "old");
-    Worker.Pending.Add(Publish(c.path, PseudoRandomBytes(100000, 4) + c.path));
+    Pending.Add(Publish(c.path, PseudoRandomBytes(100000, 4) + c.path));
     listed[c.path] =
         static_cast<int64_t>(ReadFileBytes(Served(c.path + std::string(".bz2"))).size());
     if (c.fault) WriteFileBytes(Served(c.path + std::string(".bz2.fault")), c.fault);
   }
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "Update Failed");
   // The bytes each download wrote, as the file gauge counted them.
   std::map<std::string, int64_t> written;
   std::string downloading;
@@ -133,7 +138,7 @@ TEST_F(WorkerTest, APackageLongerThanListedFailsItsEntryAsACutOneDoes) {
 
 TEST_F(WorkerTest, DownloadIntoAFolderThatDoesNotExistRaises) {
   WriteFileBytes(Served("f"), "x");
-  EXPECT_THROW(Worker.DownloadFile(Worker.BaseUrl + "f", Installed("no/f"), true, kAnySize),
+  EXPECT_THROW(DownloadFile(Steps, Settings.BaseUrl + "f", Installed("no/f"), true, kAnySize),
                EInOutError);
 }
 
@@ -142,7 +147,7 @@ TEST_F(WorkerTest, ExtractionShowsThePackageReadAndDeletesIt) {
   const std::string package = Compress(content);
   ASSERT_GT(package.size(), 131072u);
   WriteFileBytes(Installed("f.bz2"), package);
-  Worker.ExtractPackage(Installed("f.bz2"), Installed("f"));
+  ExtractPackage(Steps, Installed("f.bz2"), Installed("f"));
   EXPECT_TRUE(ReadFileBytes(Installed("f")) == content);
   EXPECT_FALSE(std::filesystem::exists(Installed("f.bz2")));
   const std::string size = std::to_string(package.size());
@@ -155,7 +160,7 @@ TEST_F(WorkerTest, ExtractionShowsThePackageReadAndDeletesIt) {
 TEST_F(WorkerTest, ExtractionFailures) {
   WriteFileBytes(Installed("page.bz2"), "<html>gone</html>");
   try {
-    Worker.ExtractPackage(Installed("page.bz2"), Installed("page"));
+    ExtractPackage(Steps, Installed("page.bz2"), Installed("page"));
     FAIL() << "no error";
   } catch (const EBZCompressionError& e) {
     EXPECT_EQ(e.Message, "error -5");
@@ -164,15 +169,23 @@ TEST_F(WorkerTest, ExtractionFailures) {
   EXPECT_FALSE(std::filesystem::exists(Installed("page.bz2")));
   EXPECT_EQ(LastEvents(Window.Take(), 1), Events{"file 0"});
 
-  EXPECT_THROW(Worker.ExtractPackage(Installed("none.bz2"), Installed("none")), EFOpenError);
+  EXPECT_THROW(ExtractPackage(Steps, Installed("none.bz2"), Installed("none")), EFOpenError);
   EXPECT_FALSE(std::filesystem::exists(Installed("none")));
 
   WriteFileBytes(Installed("zero.bz2"), "");
-  EXPECT_THROW(Worker.ExtractPackage(Installed("zero.bz2"), Installed("zero")),
+  EXPECT_THROW(ExtractPackage(Steps, Installed("zero.bz2"), Installed("zero")),
                EBZCompressionError);
   EXPECT_EQ(ReadFileBytes(Installed("zero")), "");
   EXPECT_FALSE(std::filesystem::exists(Installed("zero.bz2")));
   EXPECT_EQ(Window.Take().front(), "max0 0");
+}
+
+TEST_F(WorkerTest, APackageThatCannotBeOpenedIsRemovedAllTheSame) {
+  WriteFileBytes(Installed("f.bz2"), Compress("f"));
+  System.FailCall(1, TCall::Open);
+  EXPECT_THROW(ExtractPackage(Steps, Installed("f.bz2"), Installed("f")), EFOpenError);
+  EXPECT_EQ(System.Failed(), "open of " + Installed("f.bz2"));
+  EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{});
 }
 
 TEST_F(WorkerTest, APackageWithoutItsEndIsExtractedWholeThenRaises) {
@@ -181,7 +194,7 @@ TEST_F(WorkerTest, APackageWithoutItsEndIsExtractedWholeThenRaises) {
   const std::string package = Compress(content, 1);
   WriteFileBytes(Installed("f.bz2"), package.substr(0, package.size() - 2));
   try {
-    Worker.ExtractPackage(Installed("f.bz2"), Installed("f"));
+    ExtractPackage(Steps, Installed("f.bz2"), Installed("f"));
     FAIL() << "no error";
   } catch (const EBZCompressionError& e) {
     EXPECT_EQ(e.Message, kEndMissing);
@@ -209,8 +222,8 @@ TEST_F(WorkerTest, VerificationQueuesMissingAndDifferentFiles) {
   for (const std::string& line : {good, bad, missing, empty, caps, folder,
                                   "..\\x.dat|" + Md5Hex("x") + "|1", "CON|" + Md5Hex("x") + "|1"})
     section.Add(line);
-  Worker.CheckFiles(section);
-  EXPECT_EQ(Worker.Pending.Lines, (std::vector<std::string>{bad, missing, caps, folder}));
+  CheckFiles(Steps, section, Pending);
+  EXPECT_EQ(Pending.Lines, (std::vector<std::string>{bad, missing, caps, folder}));
   const Events events = Window.Take();
   EXPECT_EQ(FirstEvents(events, 5), (Events{"status Checking files", "max1 7", "total 0",
                                             "status Checking good.dat", "total 1"}));
@@ -221,33 +234,33 @@ TEST_F(WorkerTest, VerificationQueuesMissingAndDifferentFiles) {
 TEST_F(WorkerTest, VerificationOfAMissingSectionDoesNothing) {
   TStringList section;
   section.Add("FAIL");
-  Worker.CheckFiles(section);
+  CheckFiles(Steps, section, Pending);
   EXPECT_EQ(Window.Take(), Events{});
-  EXPECT_EQ(Worker.Pending.Count(), 0);
+  EXPECT_EQ(Pending.Count(), 0);
 }
 
 TEST_F(WorkerTest, VerificationRaisesForShortLinesAndBadSizesOfQueuedEntries) {
   TStringList shortLine;
   shortLine.Add("x.dat|" + Md5Hex("x"));
-  EXPECT_THROW(Worker.CheckFiles(shortLine), EStringListError);
+  EXPECT_THROW(CheckFiles(Steps, shortLine, Pending), EStringListError);
   Install("x.dat", "x");
   TStringList sizes;
   sizes.Add("x.dat|" + Md5Hex("x") + "|big");  // not queued: its size is not read
-  EXPECT_NO_THROW(Worker.CheckFiles(sizes));
+  EXPECT_NO_THROW(CheckFiles(Steps, sizes, Pending));
   sizes.Add("y.dat|" + Md5Hex("y") + "|big");
-  EXPECT_THROW(Worker.CheckFiles(sizes), EConvertError);
+  EXPECT_THROW(CheckFiles(Steps, sizes, Pending), EConvertError);
 }
 
 TEST_F(WorkerTest, InstallReportsEachEntryAndPutsFilesInPlace) {
   const std::string a = Publish("system\\dm.exe", "new game");
   const std::string b = Publish("data\\maps\\m.dat", PseudoRandomBytes(3000, 3));
   Install("system/dm.exe", "old game");
-  Worker.Pending.Add(a);
-  Worker.Pending.Add(b);
+  Pending.Add(a);
+  Pending.Add(b);
   Window.FileGauge.SetMaxValue(0);
   const ServerRequests requests(Dir);
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "All the files have been updated");
   EXPECT_EQ(ReadFileBytes(Installed("system/dm.exe")), "new game");
   EXPECT_TRUE(ReadFileBytes(Installed("data/maps/m.dat")) == PseudoRandomBytes(3000, 3));
   EXPECT_EQ(FilesIn(Dir / "inst"), (std::vector<std::string>{"data/maps/m.dat", "system/dm.exe"}));
@@ -273,17 +286,17 @@ TEST_F(WorkerTest, AnInstallCleansUpWhatAKilledOneLeft) {
   Install("data/a.dat", "old");
   Install("data/a.dat.bz2", "part of a package");
   Install("data/a.dat.gp~", "part of the new content");
-  Worker.Pending.Add(Publish("data\\a.dat", "new"));
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  Pending.Add(Publish("data\\a.dat", "new"));
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "All the files have been updated");
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/a.dat"});
   EXPECT_EQ(ReadFileBytes(Installed("data/a.dat")), "new");
 }
 
 TEST_F(WorkerTest, InstallWithNothingPendingHandsNothingOver) {
-  Worker.StatusText = "x";
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "");
+  Status = "x";
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "");
   EXPECT_EQ(Window.Take(), Events{});
 }
 
@@ -291,22 +304,22 @@ TEST_F(WorkerTest, ABrokenOrCutPackageNeverReplacesTheInstalledFile) {
   Install("a.dat", "old a");
   Install("b.dat", "old b");
   Install("c.dat", "old c");
-  Worker.Pending.Add(Publish("a.dat", "new a"));
+  Pending.Add(Publish("a.dat", "new a"));
   const std::string b = Publish("b.dat", "new b");
   WriteFileBytes(Served("b.dat.bz2"), "<html>oops</html>");  // the server sends a page instead
-  Worker.Pending.Add(b);
+  Pending.Add(b);
   const std::string c = Publish("c.dat", PseudoRandomBytes(300000, 4));
   const std::string cut = ReadFileBytes(Served("c.dat.bz2"));
   WriteFileBytes(Served("c.dat.bz2"), cut.substr(0, cut.size() / 2));  // a transfer that broke off
-  Worker.Pending.Add(c);
-  Worker.Pending.Add(Publish("d.dat", "new d"));
+  Pending.Add(c);
+  Pending.Add(Publish("d.dat", "new d"));
   Install("e.dat", "old e");
-  Worker.Pending.Add(Publish("e.dat", PseudoRandomBytes(300000, 5)));
+  Pending.Add(Publish("e.dat", PseudoRandomBytes(300000, 5)));
   // The server resets the connection opened ahead for it after the first 2000 bytes.
   WriteFileBytes(Served("e.dat.bz2.fault"), "reset 2000");
-  Worker.Pending.Add(Publish("f.dat", "new f"));
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  Pending.Add(Publish("f.dat", "new f"));
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "Update Failed");
   EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "new a");
   EXPECT_EQ(ReadFileBytes(Installed("b.dat")), "old b");
   EXPECT_EQ(ReadFileBytes(Installed("c.dat")), "old c");
@@ -334,11 +347,11 @@ TEST_F(WorkerTest, EachExtractionHandsOverWhatExtractingThePackageInPlaceDoes) {
       {"sub\\last.dat", "last", ""},
   };
   for (const auto& e : entries) {
-    Worker.Pending.Add(Publish(e.path, e.content));
+    Pending.Add(Publish(e.path, e.content));
     if (!e.served.empty()) WriteFileBytes(Served(e.path + ".bz2"), e.served);
   }
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "Update Failed");
   const Events events = Window.Take();
   for (const auto& e : entries) {
     const auto from = std::find(events.begin(), events.end(), "status Extracting " + e.path);
@@ -350,7 +363,7 @@ TEST_F(WorkerTest, EachExtractionHandsOverWhatExtractingThePackageInPlaceDoes) {
     std::replace(url.begin(), url.end(), '\\', '/');
     WriteFileBytes(Installed("again.bz2"), ReadFileBytes(Served(url + ".bz2")));
     try {
-      Worker.ExtractPackage(Installed("again.bz2"), Installed("again"));
+      ExtractPackage(Steps, Installed("again.bz2"), Installed("again"));
     } catch (const std::exception&) {
     }
     EXPECT_EQ(seen, Window.Take()) << e.path;
@@ -361,23 +374,23 @@ TEST_F(WorkerTest, EachExtractionHandsOverWhatExtractingThePackageInPlaceDoes) {
 
 TEST_F(WorkerTest, AFinalReplaceThatFailsKeepsTheOldFileAndRemovesTheNewContent) {
   Install("folder.dat/inside", "old");  // a folder with something in it is never replaced
-  Worker.Pending.Add(Publish("folder.dat", "new"));
+  Pending.Add(Publish("folder.dat", "new"));
   Install("held.dat", "old");
-  Worker.Pending.Add(Publish("held.dat", "new"));
-  Worker.Pending.Add(Publish("next.dat", "new"));
+  Pending.Add(Publish("held.dat", "new"));
+  Pending.Add(Publish("next.dat", "new"));
 #ifdef _WIN32
   // The game still running holds the file without sharing: it cannot be replaced.
   const HANDLE held = CreateFileA(Installed("held.dat").c_str(), GENERIC_READ, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  Worker.InstallFiles();
+  Status = InstallFiles(Steps, Pending);
   CloseHandle(held);
   EXPECT_EQ(ReadFileBytes(Installed("held.dat")), "old");
 #else
-  Worker.InstallFiles();
+  Status = InstallFiles(Steps, Pending);
   EXPECT_EQ(ReadFileBytes(Installed("held.dat")), "new");
 #endif
-  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  EXPECT_EQ(Status, "Update Failed");
   EXPECT_EQ(ReadFileBytes(Installed("folder.dat/inside")), "old");
   EXPECT_EQ(ReadFileBytes(Installed("next.dat")), "new");
   EXPECT_EQ(FilesIn(Dir / "inst"),
@@ -389,39 +402,39 @@ TEST_F(WorkerTest, ADigestInCapitalsIsNeverInstalled) {
   std::string entry = Publish("x.dat", "new");
   for (char& c : entry)
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  Worker.Pending.Add(entry);
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  Pending.Add(entry);
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "Update Failed");
   EXPECT_EQ(ReadFileBytes(Installed("x.dat")), "old");
 }
 
 TEST_F(WorkerTest, BackupsCopyTheInstalledFileFirst) {
   Install("sub/x.dat", "old x");
   Install("backup/sub/x.dat", "older x");
-  Worker.BackupFlag = 1;
-  Worker.Pending.Add(Publish("sub\\x.dat", "new x"));
-  Worker.Pending.Add(Publish("y.dat", "new y"));
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  Settings.BackupFlag = 1;
+  Pending.Add(Publish("sub\\x.dat", "new x"));
+  Pending.Add(Publish("y.dat", "new y"));
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "All the files have been updated");
   EXPECT_EQ(ReadFileBytes(Installed("backup/sub/x.dat")), "old x");
   EXPECT_FALSE(std::filesystem::exists(Installed("backup/y.dat")));
   EXPECT_EQ(ReadFileBytes(Installed("y.dat")), "new y");
 }
 
 TEST_F(WorkerTest, ASizeThatIsNoGaugeMaximumEndsThePass) {
-  Worker.Pending.Add(Publish("x.dat", "x").substr(0, 5 + 1 + 32) + "|-5");
-  EXPECT_THROW(Worker.InstallFiles(), EInvalidOperation);
-  Worker.Pending = TStringList();
-  Worker.Pending.Add("x.dat|" + Md5Hex("x") + "|99999999999");
-  EXPECT_THROW(Worker.InstallFiles(), EConvertError);
+  Pending.Add(Publish("x.dat", "x").substr(0, 5 + 1 + 32) + "|-5");
+  EXPECT_THROW(InstallFiles(Steps, Pending), EInvalidOperation);
+  Pending = TStringList();
+  Pending.Add("x.dat|" + Md5Hex("x") + "|99999999999");
+  EXPECT_THROW(InstallFiles(Steps, Pending), EConvertError);
 }
 
 TEST_F(WorkerTest, DeleteFolderRemovesOnlyFolders) {
   Install("backup/a/b.dat", "x");
   Install("file", "x");
-  GFilesThread::DeleteFolder(Worker.BaseDir + "backup");
-  GFilesThread::DeleteFolder(Worker.BaseDir + "file");
-  GFilesThread::DeleteFolder(Worker.BaseDir + "nothing");
+  DeleteFolder(System, Steps.BaseDir + "backup");
+  DeleteFolder(System, Steps.BaseDir + "file");
+  DeleteFolder(System, Steps.BaseDir + "nothing");
   EXPECT_FALSE(std::filesystem::exists(Installed("backup")));
   EXPECT_TRUE(std::filesystem::exists(Installed("file")));
 }
@@ -432,11 +445,11 @@ namespace {
 
 TEST_F(WorkerTest, ADownloadThatCannotConnectStopsThePass) {
   for (const char* name : {"1.dat", "2.dat", "3.dat", "4.dat", "5.dat"})
-    Worker.Pending.Add(Publish(name, std::string("new ") + name));
+    Pending.Add(Publish(name, std::string("new ") + name));
   WriteFileBytes(Served("3.dat.bz2.reset"), "");  // the server drops the connection for it
   const ServerRequests requests(Dir);
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "Update Failed");
   EXPECT_EQ(ReadFileBytes(Installed("1.dat")), "new 1.dat");
   EXPECT_EQ(ReadFileBytes(Installed("2.dat")), "new 2.dat");
   EXPECT_FALSE(std::filesystem::exists(Installed("3.dat")));
@@ -471,11 +484,11 @@ TEST_F(WorkerTest, ALineListedInBothSectionsIsQueuedTwice) {
   const std::string entry = Publish("x.dat", "x");
   TStringList section;
   section.Add(entry);
-  Worker.CheckFiles(section);
-  Worker.CheckFiles(section);
-  EXPECT_EQ(Worker.Pending.Lines, (std::vector<std::string>{entry, entry}));
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  CheckFiles(Steps, section, Pending);
+  CheckFiles(Steps, section, Pending);
+  EXPECT_EQ(Pending.Lines, (std::vector<std::string>{entry, entry}));
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "All the files have been updated");
   EXPECT_EQ(ReadFileBytes(Installed("x.dat")), "x");
 }
 

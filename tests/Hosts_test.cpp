@@ -11,9 +11,10 @@
 
 #include "engine/GetFilesThr.h"
 #include "engine/HostAddress.h"
+#include "engine/Hosts.h"
 #include "engine/HostsFile.h"
+#include "tests/FailingSystem.h"
 #include "tests/RecordingWindow.h"
-#include "tests/SavedHostsFiles.h"
 #include "tests/TestFiles.h"
 #include "tests/WindowThread.h"
 #include "util/Exceptions.h"
@@ -22,15 +23,15 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-// The hosts files of the Windows folder, saved before each test and put back after it; what an
-// earlier run left beside them is removed first.
+// The hosts files of a Windows folder of the test's own, which the tests' system names.
 class HostsTest : public testing::Test {
  protected:
-  HostsTest() : Worker(Window, WindowThread.HandOver()) {}
-  void SetUp() override {
-    std::filesystem::remove_all(Etc + "hosts.gp~");
-    Others = FilesIn(Etc);
+  HostsTest() {
+    System.Reset();
+    System.WindowsDir = Windows / "windows";
+    std::filesystem::create_directories(Etc);
   }
+  void SetUp() override { Others = FilesIn(Etc); }
 
   static TStringList Entries(std::initializer_list<const char*> lines) {
     TStringList list;
@@ -46,12 +47,15 @@ class HostsTest : public testing::Test {
     EXPECT_EQ(FilesIn(Etc), expected);
   }
 
-  SavedHostsFiles HostsFiles;
-  const std::string Etc = HostsFiles.Etc;
+  ScratchDir Windows;
+  const std::string Etc = Windows / "windows/system32/drivers/etc/";
   std::vector<std::string> Others;
   TestWindowThread WindowThread;
   RecordingWindow Window{WindowThread.Id()};
-  GFilesThread Worker;
+  FailingSystem& System = TestSystem();
+  TRunSettings Settings;
+  GFilesThread Reporter{Window, WindowThread.HandOver(), System, Settings};
+  TRunContext Steps{Settings, System, Reporter, Windows / "inst\\"};
 };
 
 const std::string kBlockStart = "#-------- Added by Vexbrook --------\r\n";
@@ -111,7 +115,7 @@ TEST_F(HostsTest, MergesEntriesIntoTheHostsFile) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(Etc + "hosts", c.before);
-    Worker.ApplyHosts(c.entries);
+    ApplyHosts(Steps, c.entries);
     if (c.after.empty()) {
       EXPECT_EQ(ReadFileBytes(Etc + "hosts"), c.before) << c.what;
       EXPECT_EQ(Window.Take(), Events{}) << c.what;
@@ -127,14 +131,14 @@ TEST_F(HostsTest, AFailedWriteOrSwapLeavesTheOldFileWhole) {
   const std::string before = "127.0.0.1 localhost\r\n";
   WriteFileBytes(Etc + "hosts", before);
   const TStringList entries = Entries({"192.0.2.10|login", "192.0.2.11|world"});
-  Worker.MergeHostsElevated = nullptr;  // whatever the failure, no second try with more rights
+  System.Elevate = nullptr;  // whatever the failure, no second try with more rights
 #ifdef _WIN32
   // A program that reads the file and shares it for reading only (a scanner, an editor): the new
   // file is written but cannot take the old one's place.
   const HANDLE held = CreateFileA((Etc + "hosts").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);
+  EXPECT_THROW(ApplyHosts(Steps, entries), EInOutError);
   CloseHandle(held);
   // Wine's ReplaceFileA leaves a file of its own (rfNNNN.tmp) beside one it could not replace.
   for (const std::string& name : FilesIn(Etc))
@@ -145,15 +149,16 @@ TEST_F(HostsTest, AFailedWriteOrSwapLeavesTheOldFileWhole) {
   // A file size limit just above the old content: the new file's write fails part-way.
   {
     const FileSizeLimit limit(before.size() + 8);
-    EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);
+    EXPECT_THROW(ApplyHosts(Steps, entries), EInOutError);
   }
   // A folder of the name that holds a file: the new file is written but cannot take its place.
-  const ScratchDir dir;
-  std::filesystem::create_directories(dir / "etc/hosts");
-  WriteFileBytes(dir / "etc/hosts/held", before);
-  EXPECT_THROW(WriteHostsFile(dir / "etc/hosts", "192.0.2.10\tlogin\r\n", [] {}), EInOutError);
-  EXPECT_EQ(FilesIn(dir / "etc"), std::vector<std::string>{"hosts/held"});
-  EXPECT_EQ(ReadFileBytes(dir / "etc/hosts/held"), before);
+  const std::string other = Windows / "other/";
+  std::filesystem::create_directories(other + "etc/hosts");
+  WriteFileBytes(other + "etc/hosts/held", before);
+  EXPECT_THROW(WriteHostsFile(System, other + "etc/hosts", "192.0.2.10\tlogin\r\n", [] {}),
+               EInOutError);
+  EXPECT_EQ(FilesIn(other + "etc"), std::vector<std::string>{"hosts/held"});
+  EXPECT_EQ(ReadFileBytes(other + "etc/hosts/held"), before);
 #endif
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), before);
   ExpectOnlyTheHostsFileAdded();
@@ -164,13 +169,13 @@ TEST_F(HostsTest, ASecondMergeWritesNothingEvenWhenOneNameHoldsAnother) {
                                      Entries({"10.0.0.1|game", "10.0.0.2|mygame"}),
                                      Entries({"10.0.0.1|game.example", "10.0.0.2|game"})}) {
     WriteFileBytes(Etc + "hosts", "");
-    Worker.ApplyHosts(entries);
+    ApplyHosts(Steps, entries);
     const std::string once = ReadFileBytes(Etc + "hosts");
     EXPECT_EQ(once, kBlockStart + entries[0].substr(0, entries[0].find('|')) + "\t" +
                         entries[0].substr(entries[0].find('|') + 1) + "\r\n" +
                         entries[1].substr(0, entries[1].find('|')) + "\t" +
                         entries[1].substr(entries[1].find('|') + 1) + "\r\n" + kBlockEnd);
-    Worker.ApplyHosts(entries);
+    ApplyHosts(Steps, entries);
     EXPECT_EQ(ReadFileBytes(Etc + "hosts"), once) << entries[1];
   }
 }
@@ -178,19 +183,19 @@ TEST_F(HostsTest, ASecondMergeWritesNothingEvenWhenOneNameHoldsAnother) {
 TEST_F(HostsTest, PrefersHostsMsn) {
   WriteFileBytes(Etc + "hosts", "plain\n");
   WriteFileBytes(Etc + "hosts.msn", "");
-  Worker.ApplyHosts(Entries({"192.0.2.10|login"}));
+  ApplyHosts(Steps, Entries({"192.0.2.10|login"}));
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), "plain\n");
   EXPECT_EQ(ReadFileBytes(Etc + "hosts.msn"), kBlockStart + "192.0.2.10\tlogin\r\n" + kBlockEnd);
 }
 
 TEST_F(HostsTest, FailuresLeaveTheFileAsItWas) {
   WriteFileBytes(Etc + "hosts", "127.0.0.1 localhost\n");
-  Worker.ApplyHosts(Entries({"FAIL"}));
-  EXPECT_THROW(Worker.ApplyHosts(Entries({"192.0.2.10|a", "lonely"})), EStringListError);
+  ApplyHosts(Steps, Entries({"FAIL"}));
+  EXPECT_THROW(ApplyHosts(Steps, Entries({"192.0.2.10|a", "lonely"})), EStringListError);
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), "127.0.0.1 localhost\n");
   EXPECT_EQ(Window.Take(), Events{});
   std::filesystem::remove(Etc + "hosts");
-  EXPECT_THROW(Worker.ApplyHosts(Entries({"192.0.2.10|a"})), EInOutError);
+  EXPECT_THROW(ApplyHosts(Steps, Entries({"192.0.2.10|a"})), EInOutError);
 }
 
 // An entry must be an address and a host name and nothing else: the list is not to write lines of
@@ -216,8 +221,8 @@ TEST_F(HostsTest, AnEntryThatIsNoAddressAndHostNameEndsTheMergeBeforeAnythingIsW
        }) {
     WriteFileBytes(Etc + "hosts", before);
     const TStringList entries = Entries({"192.0.2.11|fine", bad.c_str()});
-    EXPECT_THROW(Worker.ApplyHosts(entries), EConvertError) << bad;
-    EXPECT_EQ(MergeHostsCommand(EncodeHostsEntries(entries)), 1) << bad;
+    EXPECT_THROW(ApplyHosts(Steps, entries), EConvertError) << bad;
+    EXPECT_EQ(MergeHostsCommand(System, EncodeHostsEntries(entries)), 1) << bad;
     EXPECT_EQ(ReadFileBytes(Etc + "hosts"), before) << bad;
   }
   EXPECT_EQ(Window.Take(), Events{});
@@ -232,10 +237,10 @@ TEST_F(HostsTest, AnEntryThatIsNoAddressAndHostNameEndsTheMergeBeforeAnythingIsW
   TStringList withLogin = good;
   withLogin.Add("192.0.2.10|login");
   WriteFileBytes(Etc + "hosts", before);
-  EXPECT_EQ(MergeHostsCommand(EncodeHostsEntries(withLogin)), 0);
+  EXPECT_EQ(MergeHostsCommand(System, EncodeHostsEntries(withLogin)), 0);
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), merged);
   WriteFileBytes(Etc + "hosts", before);
-  Worker.ApplyHosts(withLogin);
+  ApplyHosts(Steps, withLogin);
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), merged);
 }
 
@@ -332,51 +337,55 @@ TEST(HostAddress, AHostNameIsUpTo253LettersDigitsHyphensUnderscoresAndDots) {
 TEST_F(HostsTest, ARefusedWriteRunsTheMergeWithAdministratorRightsWhenThePlayerAgrees) {
   const std::string before = "127.0.0.1 localhost\r\n10.0.0.9 loginhost\r\n";
   WriteFileBytes(Etc + "hosts", before);
-  Worker.WriteHosts = [](const std::string& path, const std::string&,
-                         const std::function<void()>&) {
-    throw EAccessDenied("Cannot write \"" + path + "\": access denied");
-  };
+  System.DeniedFolder = Etc;  // the player may not write there
   std::vector<std::string> handed;
+  std::vector<std::string> programs;
   bool agrees = false;
-  // Stands in for the elevated copy of the launcher: the same merge, with the real writer.
-  Worker.MergeHostsElevated = [&](const TStringList& entries) {
-    const TStringList decoded = DecodeHostsEntries(EncodeHostsEntries(entries));
-    for (const std::string& entry : decoded) handed.push_back(entry);
-    if (agrees) MergeHostsFile(decoded);
-    return agrees;
+  // Stands in for the elevated copy of the launcher: the same merge, with the rights to write.
+  System.Elevate = [&](const std::string& program, const std::string& arguments) {
+    programs.push_back(program);
+    const std::string prefix = std::string(kMergeHostsSwitch) + " ";
+    EXPECT_EQ(arguments.rfind(prefix, 0), 0u) << arguments;
+    const std::string word = arguments.substr(prefix.size());
+    for (const std::string& entry : DecodeHostsEntries(word)) handed.push_back(entry);
+    if (!agrees) return -1;
+    System.DeniedFolder.clear();
+    const int code = MergeHostsCommand(System, word);
+    System.DeniedFolder = Etc;
+    return code;
   };
   const TStringList entries = Entries({"192.0.2.10|loginhost", "192.0.2.11|chat.host"});
 
-  EXPECT_THROW(Worker.ApplyHosts(entries), EInOutError);  // the player declines
+  EXPECT_THROW(ApplyHosts(Steps, entries), EInOutError);  // the player declines
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), before);
   EXPECT_EQ(Window.Take(), Events{"status Applying changes to Hosts"});
 
   agrees = true;
   handed.clear();
-  Worker.ApplyHosts(entries);
+  ApplyHosts(Steps, entries);
   EXPECT_EQ(handed, (std::vector<std::string>{"192.0.2.10|loginhost", "192.0.2.11|chat.host"}));
+  EXPECT_EQ(programs, std::vector<std::string>(2, System.ProgramPath()));
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"), "127.0.0.1 localhost\r\n#10.0.0.9 loginhost\r\n" +
                                               kBlockStart + "192.0.2.10\tloginhost\r\n" +
                                               "192.0.2.11\tchat.host\r\n" + kBlockEnd);
   EXPECT_EQ(Window.Take(), kWritten);
 
   // Without a way to get the rights, and for any other failure, the step fails at once.
-  Worker.MergeHostsElevated = nullptr;
-  EXPECT_THROW(Worker.ApplyHosts(Entries({"192.0.2.12|other"})), EAccessDenied);
-  Worker.WriteHosts = [](const std::string&, const std::string&, const std::function<void()>&) {
-    throw EInOutError("disk full");
-  };
-  Worker.MergeHostsElevated = [](const TStringList&) -> bool {
+  System.Elevate = nullptr;
+  EXPECT_THROW(ApplyHosts(Steps, Entries({"192.0.2.12|other"})), EAccessDenied);
+  System.DeniedFolder.clear();
+  System.FailCall(1, TCall::Write);  // the disk is full
+  System.Elevate = [](const std::string&, const std::string&) {
     ADD_FAILURE() << "asked for rights after a failure of another kind";
-    return false;
+    return -1;
   };
-  EXPECT_THROW(Worker.ApplyHosts(Entries({"192.0.2.12|other"})), EInOutError);
+  EXPECT_THROW(ApplyHosts(Steps, Entries({"192.0.2.12|other"})), EInOutError);
 }
 
 TEST_F(HostsTest, WhereNoFileCanBeMadeBesideItTheFileIsRewrittenInPlace) {
   WriteFileBytes(Etc + "hosts", "127.0.0.1 localhost\n");
   std::filesystem::create_directories(Etc + "hosts.gp~");  // nothing can be created there
-  Worker.ApplyHosts(Entries({"192.0.2.10|loginhost"}));
+  ApplyHosts(Steps, Entries({"192.0.2.10|loginhost"}));
   EXPECT_EQ(ReadFileBytes(Etc + "hosts"),
             "127.0.0.1 localhost\r\n" + kBlockStart + "192.0.2.10\tloginhost\r\n" + kBlockEnd);
   EXPECT_EQ(Window.Take(), kWritten);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Install.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "tests/TestFiles.h"
@@ -44,11 +45,11 @@ TEST_F(InternationalNames, AreFetchedUnderTheirUtf8NamesPercentEncoded) {
   std::filesystem::create_directories(Served("docs"));
   const std::string package = Compress("credits");
   WriteNamed(Served("docs") + "/" + Local("Zo\xeb credits.txt.bz2"), package);
-  Worker.Pending.Add(Local("docs\\Zo\xeb credits.txt") + "|" + Md5Hex("credits") + "|" +
-                     std::to_string(package.size()));
+  Pending.Add(Local("docs\\Zo\xeb credits.txt") + "|" + Md5Hex("credits") + "|" +
+              std::to_string(package.size()));
   const ServerRequests requests(Dir);
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "All the files have been updated");
   EXPECT_EQ(ReadNamed(Installed("docs") + "/" + Local("Zo\xeb credits.txt")), "credits");
   EXPECT_EQ(requests.Since(), std::vector<std::string>{"GET /" + Dir.Name() +
                                                        "/srv/docs/Zo%C3%AB%20credits.txt.bz2 "
@@ -59,12 +60,12 @@ TEST_F(InternationalNames, AreFetchedUnderTheirUtf8NamesPercentEncoded) {
 // Every byte is text in Windows-1252, the code page of Wine's Windows here: only UTF-8 has bytes
 // that are none.
 TEST_F(InternationalNames, OneThatIsNoTextHereFailsAsAPackageThatCannotBeFetched) {
-  Worker.Pending.Add(Publish("a.dat", "new a"));
-  Worker.Pending.Add("Zo\xeb.dat|0123456789abcdef0123456789abcdef|5");
-  Worker.Pending.Add(Publish("c.dat", "new c"));
+  Pending.Add(Publish("a.dat", "new a"));
+  Pending.Add("Zo\xeb.dat|0123456789abcdef0123456789abcdef|5");
+  Pending.Add(Publish("c.dat", "new c"));
   const ServerRequests requests(Dir);
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "Update Failed");
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "Update Failed");
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"a.dat"});
   EXPECT_EQ(requests.Since(),
             std::vector<std::string>{"GET /" + Dir.Name() + "/srv/a.dat.bz2 Tarnwick"});

@@ -66,12 +66,12 @@ class MirrorsTest : public RunTest {
       }
       return base;
     };
-    Worker.BaseUrl = serve("srv", first);
-    Worker.Mirrors = {serve("mirror", second)};
+    Settings.BaseUrl = serve("srv", first);
+    Settings.Mirrors = {serve("mirror", second)};
     for (const std::string& path : FilesIn(Dir / "inst")) fs::remove(Installed(path));
     for (const auto& [path, content] : Old) Install(path, content);
-    Worker.KnownRevision = 4;
-    StartedScripts.clear();
+    Settings.KnownRevision = 4;
+    System.ForgetScripts();
   }
 
   // Every file of the installation with the MD5 digest of its content.
@@ -141,9 +141,9 @@ TEST_F(MirrorsTest, WhatTheFirstHostGetsWrongComesFromTheSecond) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Serve(c.damages, {});
-    Worker.ListKey = c.signedList ? TestPublicKey("list") : "";
+    Settings.ListKey = c.signedList ? TestPublicKey("list") : "";
     const ServerRequests requests(Dir);
-    Worker.Execute();
+    Execute();
     EXPECT_EQ(LastEvents(Window.Take(), 3),
               (Events{"revision 5", "status All the files have been updated", "show"}));
     std::map<std::string, std::string> updated;
@@ -152,7 +152,7 @@ TEST_F(MirrorsTest, WhatTheFirstHostGetsWrongComesFromTheSecond) {
     updated["launcher.exe.New"] = Md5Hex("launcher B");
     updated["Update.bat"] = Installation()["Update.bat"];
     EXPECT_EQ(Installation(), updated);
-    EXPECT_EQ(StartedScripts, std::vector<std::string>{Worker.BaseDir + "Update.bat"});
+    EXPECT_EQ(System.StartedScripts(), std::vector<std::string>{Steps.BaseDir + "Update.bat"});
     EXPECT_EQ(AskedOf(requests, "mirror"), c.fromMirror);
   }
 }
@@ -182,11 +182,11 @@ TEST_F(MirrorsTest, WhatNoHostServesFailsTheRunAndBreaksNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Serve(c.first, c.second);
-    Worker.Execute();
+    Execute();
     const Events events = Window.Take();
     EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"}));
     for (const std::string& e : events) EXPECT_NE(e.rfind("revision", 0), 0u) << e;
-    EXPECT_EQ(Worker.KnownRevision, 4);
+    EXPECT_EQ(Settings.KnownRevision, 4);
     const std::map<std::string, std::string> after = Installation();
     if (!c.kept) {
       EXPECT_EQ(after, Before);

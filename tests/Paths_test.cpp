@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Install.h"
+#include "engine/SelfUpdate.h"
+#include "engine/Verification.h"
 #include "platform/elevation.h"
 #include "tests/TestFiles.h"
 #include "tests/WorkerFixture.h"
@@ -207,7 +210,7 @@ class ListedPathsTest : public WorkerFixture {};
 TEST_F(ListedPathsTest, TheVerificationPassSkipsWhatTheRulesRefuse) {
   const std::string program = platform::ProgramPath();
   const std::string programName = program.substr(program.find_last_of("\\/") + 1);
-  Worker.SelfEntry = "Glintpost.exe|" + Md5Hex("launcher") + "|8";
+  Steps.SelfEntry = "Glintpost.exe|" + Md5Hex("launcher") + "|8";
   const std::string good = Publish("good.dat", "good");
   TStringList section;
   section.Add(good);
@@ -218,20 +221,20 @@ TEST_F(ListedPathsTest, TheVerificationPassSkipsWhatTheRulesRefuse) {
         std::string("glintpost.exe"), std::string("Glintpost.exe.New"), programName,
         programName + ".new", std::string("a#b.dat")})
     section.Add(path + "|" + Md5Hex("x") + "|1");
-  Worker.CheckFiles(section);
-  EXPECT_EQ(Worker.Pending.Lines, std::vector<std::string>{good});
-  Worker.InstallFiles();
-  EXPECT_EQ(Worker.StatusText, "All the files have been updated");
+  CheckFiles(Steps, section, Pending);
+  EXPECT_EQ(Pending.Lines, std::vector<std::string>{good});
+  Status = InstallFiles(Steps, Pending);
+  EXPECT_EQ(Status, "All the files have been updated");
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"good.dat"});
 }
 
 TEST_F(ListedPathsTest, ASelfEntryWithTheNameOfAnotherOwnFileFails) {
   for (const char* name : {"Update.bat", "files.lst", "FILES.LST.BZ2", "x.gp~", "a#b.exe"}) {
-    Worker.CheckSelfUpdate(std::string(name) + "|" + Md5Hex("x") + "|10");
+    CheckSelfUpdate(Steps, std::string(name) + "|" + Md5Hex("x") + "|10");
     EXPECT_EQ(Window.Take(), (std::vector<std::string>{"status Update Failed"})) << name;
   }
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{});
-  EXPECT_TRUE(StartedScripts.empty());
+  EXPECT_TRUE(System.StartedScripts().empty());
 }
 
 }  // namespace

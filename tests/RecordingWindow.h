@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,7 +36,10 @@ class RecordingWindow : public IUpdateWindow {
     TotalGauge.SetProgress(value);
     Record("total " + std::to_string(value));
   }
-  void UpdateRevision(int32_t revision) override { Record("revision " + std::to_string(revision)); }
+  void UpdateRevision(int32_t revision) override {
+    StoredRevision = revision;
+    Record("revision " + std::to_string(revision));
+  }
   void HideButtons() override { Record("hide"); }
   void ShowButtons() override { Record("show"); }
 
@@ -43,6 +47,8 @@ class RecordingWindow : public IUpdateWindow {
   std::vector<std::string> Take() { return std::exchange(Events, {}); }
 
   std::vector<std::string> Events;
+  // The revision last stored.
+  std::optional<int32_t> StoredRevision;
   TGaugeValues FileGauge;
   TGaugeValues TotalGauge;
 

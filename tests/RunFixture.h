@@ -12,7 +12,7 @@ class RunTest : public WorkerFixture {
  protected:
   RunTest() : Previous(std::filesystem::current_path()) {
     std::filesystem::current_path(Dir / "inst");
-    Worker.BaseDir = platform::CurrentFolder() + "\\";
+    Steps.BaseDir = platform::CurrentFolder() + "\\";
   }
   ~RunTest() override { std::filesystem::current_path(Previous); }
 

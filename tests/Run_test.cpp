@@ -9,7 +9,9 @@
 
 #include "engine/GetFilesThr.h"
 #include "engine/ListSignature.h"
+#include "engine/SelfUpdate.h"
 #include "platform/files.h"
+#include "tests/FailingSystem.h"
 #include "tests/RunFixture.h"
 #include "tests/TestFiles.h"
 #include "tests/TestKeys.h"
@@ -24,7 +26,7 @@ using Events = std::vector<std::string>;
 
 TEST_F(RunTest, SelfUpdateWritesTheScriptForTheNewVersion) {
   WriteFileBytes(Installed("unit-stub.exe"), "version A");
-  Worker.CheckSelfUpdate(Publish("unit-stub.exe", "version B"));
+  CheckSelfUpdate(Steps, Publish("unit-stub.exe", "version B"));
   EXPECT_EQ(ReadFileBytes(Installed("unit-stub.exe")), "version A");
   EXPECT_EQ(ReadFileBytes(Installed("unit-stub.exe.New")), "version B");
   EXPECT_FALSE(fs::exists(Installed("unit-stub.exe.bz2")));
@@ -33,22 +35,36 @@ TEST_F(RunTest, SelfUpdateWritesTheScriptForTheNewVersion) {
             "del \"files.lst\"\r\ndel \"unit-stub.exe\"\r\n"
             "rename unit-stub.exe.New unit-stub.exe\r\nstart unit-stub.exe\r\ndel "
             "\"Update.bat\"\r\n");
-  EXPECT_EQ(StartedScripts, std::vector<std::string>{Worker.BaseDir + "Update.bat"});
+  EXPECT_EQ(System.StartedScripts(), std::vector<std::string>{Steps.BaseDir + "Update.bat"});
   for (const std::string& e : Window.Take()) EXPECT_NE(e.rfind("status", 0), 0u) << e;
 }
 
 TEST_F(RunTest, TheScriptWithoutANewFileOnlyRestarts) {
-  Worker.WriteUpdateScript("x.exe");
+  WriteUpdateScript(System, "x.exe");
   EXPECT_EQ(ReadFileBytes(Installed("Update.bat")),
             "@echo off\r\ntaskkill /IM x.exe /F\r\nping 127.0.0.1 -n 3 > nul\r\nstart x.exe\r\n"
             "del \"Update.bat\"\r\n");
+}
+
+TEST_F(RunTest, AScriptThatCannotBeWrittenOrStartedIsRemoved) {
+  WriteFileBytes(Installed("launcher.exe"), "version A");
+  const std::string entry = Publish("launcher.exe", "version B");
+  // The third write is the script's: the package's download and its extraction come first.
+  for (const auto& [n, kind] : {std::pair{3L, TCall::Write}, std::pair{1L, TCall::RunProgram}}) {
+    System.FailCall(n, kind);
+    CheckSelfUpdate(Steps, entry);
+    EXPECT_EQ(System.Failed().rfind(CallName(kind), 0), 0u) << System.Failed();
+    EXPECT_EQ(LastEvents(Window.Take(), 1), Events{"status Update Failed"}) << CallName(kind);
+    EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"launcher.exe"}) << CallName(kind);
+    EXPECT_EQ(System.StartedScripts(), std::vector<std::string>{}) << CallName(kind);
+  }
 }
 
 TEST_F(RunTest, SelfUpdateLeavesAnUpToDateProgramAlone) {
   WriteFileBytes(Installed("launcher.exe"), "version A");
   const std::string entry = Publish("launcher.exe", "version A");
   fs::remove(Served("launcher.exe.bz2"));
-  Worker.CheckSelfUpdate(entry);
+  CheckSelfUpdate(Steps, entry);
   EXPECT_EQ(Window.Take(), Events{});
   EXPECT_FALSE(fs::exists(Installed("Update.bat")));
 }
@@ -61,21 +77,21 @@ TEST_F(RunTest, SelfUpdateFailuresNeverTouchTheProgram) {
   const std::string page = Publish("page.exe", "x");
   WriteFileBytes(Served("page.exe.bz2"), "<html>error</html>");
   for (const std::string& entry : {capitals, page}) {
-    Worker.CheckSelfUpdate(entry);
+    CheckSelfUpdate(Steps, entry);
     EXPECT_EQ(LastEvents(Window.Take(), 1), Events{"status Update Failed"}) << entry;
   }
   for (const char* name : {"..\\x.exe", "sub\\x.exe", "*", "a b.exe", "a&b.exe", "%x%.exe"}) {
-    Worker.CheckSelfUpdate(std::string(name) + "|" + Md5Hex("x") + "|10");
+    CheckSelfUpdate(Steps, std::string(name) + "|" + Md5Hex("x") + "|10");
     EXPECT_EQ(Window.Take(), Events{"status Update Failed"}) << name;
   }
   EXPECT_EQ(ReadFileBytes(Installed("launcher.exe")), "version A");
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"launcher.exe"});
 
-  Worker.BaseUrl = "http://127.0.0.1:1/";  // the download cannot connect: nothing is shown
-  Worker.CheckSelfUpdate(Publish("launcher.exe", "version B"));
+  Settings.BaseUrl = "http://127.0.0.1:1/";  // the download cannot connect: nothing is shown
+  CheckSelfUpdate(Steps, Publish("launcher.exe", "version B"));
   EXPECT_EQ(Window.Take(), Events{"file 0"});
-  EXPECT_THROW(Worker.CheckSelfUpdate("launcher.exe|" + Md5Hex("y")), EStringListError);
-  EXPECT_THROW(Worker.CheckSelfUpdate("launcher.exe|" + Md5Hex("y") + "|big"), EConvertError);
+  EXPECT_THROW(CheckSelfUpdate(Steps, "launcher.exe|" + Md5Hex("y")), EStringListError);
+  EXPECT_THROW(CheckSelfUpdate(Steps, "launcher.exe|" + Md5Hex("y") + "|big"), EConvertError);
 }
 
 TEST_F(RunTest, AStartUpRunHandsOverEveryStepInOrder) {
@@ -90,8 +106,8 @@ TEST_F(RunTest, AStartUpRunHandsOverEveryStepInOrder) {
       "[files_normal]\r\n" +
       b + "\r\n[/files_normal]\r\n");
   const std::string size = SplitFields(a, "|")[0];
-  Worker.BaseUrl.pop_back();  // one "/" is put back
-  Worker.Execute();
+  Settings.BaseUrl.pop_back();  // one "/" is put back
+  Execute();
   EXPECT_EQ(Window.Take(), (Events{"hide",
                                    "status Downloading updates list",
                                    "file " + list,
@@ -128,7 +144,7 @@ TEST_F(RunTest, AStartUpRunHandsOverEveryStepInOrder) {
                                    "revision 5",
                                    "status All the files have been updated",
                                    "show"}));
-  EXPECT_EQ(Worker.KnownRevision, 5);
+  EXPECT_EQ(Settings.KnownRevision, 5);
   EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "a");
   EXPECT_EQ(FilesIn(Dir / "inst"), (std::vector<std::string>{"a.dat", "b.dat"}))
       << "files.lst is gone";
@@ -147,11 +163,11 @@ TEST_F(RunTest, RevisionsDecideWhatIsVerified) {
       {5, false, false, 5}, {7, false, false, 7}, {7, true, true, 7}, {-1, false, true, 5}};
   for (const auto& c : cases) {
     fs::remove(Installed("b.dat"));
-    Worker.KnownRevision = c.known;
-    Worker.FullCheck = c.fullCheck;
-    Worker.Execute();
+    Settings.KnownRevision = c.known;
+    Settings.FullCheck = c.fullCheck;
+    Execute();
     EXPECT_EQ(fs::exists(Installed("b.dat")), c.installed) << c.known << c.fullCheck;
-    EXPECT_EQ(Worker.KnownRevision, c.after) << c.known << c.fullCheck;
+    EXPECT_EQ(Settings.KnownRevision, c.after) << c.known << c.fullCheck;
     const Events events = Window.Take();
     EXPECT_EQ(LastEvents(events, 2),
               (Events{c.installed ? "status All the files have been updated" : "status ", "show"}));
@@ -165,15 +181,15 @@ TEST_F(RunTest, AFailedInstallIsRepairedByTheNextRun) {
               "\r\n[/files_normal]\r\n");
   const std::string package = ReadFileBytes(Served("a.dat.bz2"));
   WriteFileBytes(Served("a.dat.bz2"), package.substr(0, package.size() / 2));  // a reset body
-  Worker.KnownRevision = 4;
-  Worker.Execute();
+  Settings.KnownRevision = 4;
+  Execute();
   Events events = Window.Take();
   EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"}));
   EXPECT_EQ(std::count(events.begin(), events.end(), "revision 5"), 0);
-  EXPECT_EQ(Worker.KnownRevision, 4);
+  EXPECT_EQ(Settings.KnownRevision, 4);
 
   WriteFileBytes(Served("a.dat.bz2"), package);
-  Worker.Execute();
+  Execute();
   events = Window.Take();
   EXPECT_EQ(LastEvents(events, 3),
             (Events{"revision 5", "status All the files have been updated", "show"}));
@@ -192,17 +208,17 @@ TEST_F(RunTest, ADiskThatFillsPartWayEndsTheRunAndLeavesNothingOfIt) {
     PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" + big +
                 "\r\n[/files_normal]\r\n");
     Install("data/big.dat", "old");
-    Worker.KnownRevision = -1;
+    Settings.KnownRevision = -1;
     {
       const FileSizeLimit limit(100000);
-      Worker.Execute();
+      Execute();
     }
     EXPECT_EQ(LastEvents(Window.Take(), 2), (Events{"status Update Failed", "show"}));
     EXPECT_EQ(ReadFileBytes(Installed("data/big.dat")), "old");
     EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
-    EXPECT_EQ(Worker.KnownRevision, -1);
+    EXPECT_EQ(Settings.KnownRevision, -1);
 
-    Worker.Execute();  // with room again
+    Execute();  // with room again
     EXPECT_EQ(LastEvents(Window.Take(), 2),
               (Events{"status All the files have been updated", "show"}));
     EXPECT_TRUE(ReadFileBytes(Installed("data/big.dat")) == content);
@@ -222,15 +238,15 @@ TEST_F(RunTest, ASignedListPackageIsReadNoFurtherThanItsCap) {
                  TestSignature("list", package, ListTrustedComment(5, 1800000000)));
   // The list, then more zeros than the cap allows.
   WriteFileBytes(Served("files.lst.bz2.fault"), "longer " + std::to_string(kLargestSignedList));
-  Worker.ListKey = TestPublicKey("list");
-  Worker.Execute();
+  Settings.ListKey = TestPublicKey("list");
+  Execute();
   const Events events = Window.Take();
   EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"}));
   int64_t most = 0;
   for (const std::string& e : events)
     if (e.rfind("file ", 0) == 0) most = std::max<int64_t>(most, std::stoll(e.substr(5)));
   EXPECT_EQ(most, kLargestSignedList + 1);
-  EXPECT_EQ(Worker.KnownRevision, -1);
+  EXPECT_EQ(Settings.KnownRevision, -1);
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{});
 }
 #endif
@@ -249,11 +265,11 @@ TEST_F(RunTest, RunsThatEndInFailure) {
   for (const auto& c : cases) {
     fs::remove(Served("files.lst.bz2"));
     if (!c.list.empty()) PublishList(c.list);
-    Worker.KnownRevision = 1;
-    Worker.Execute();
+    Settings.KnownRevision = 1;
+    Execute();
     const Events events = Window.Take();
     EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"})) << c.what;
-    EXPECT_EQ(Worker.KnownRevision, 1) << c.what;
+    EXPECT_EQ(Settings.KnownRevision, 1) << c.what;
   }
 
   // A list package cut inside a later block of its stream would extract to a list missing its
@@ -265,16 +281,16 @@ TEST_F(RunTest, RunsThatEndInFailure) {
   const std::string package = Compress(text, 1);  // blocks of 100 kB
   ASSERT_GT(text.size(), 250000u);
   WriteFileBytes(Served("files.lst.bz2"), package.substr(0, package.size() * 3 / 4));
-  Worker.Execute();
+  Execute();
   Events events = Window.Take();
   EXPECT_EQ(LastEvents(events, 2), (Events{"status Update Failed", "show"}));
   for (const std::string& e : events) EXPECT_EQ(e.find("Checking"), std::string::npos) << e;
-  EXPECT_EQ(Worker.KnownRevision, 1);
+  EXPECT_EQ(Settings.KnownRevision, 1);
   EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{});
 
   WriteFileBytes(Installed("files.lst"), "left by an earlier run");
-  Worker.BaseUrl = "http://127.0.0.1:1/";
-  Worker.Execute();
+  Settings.BaseUrl = "http://127.0.0.1:1/";
+  Execute();
   EXPECT_EQ(Window.Take(), (Events{"hide", "status Downloading updates list", "file 0",
                                    "status Update Failed", "show"}));
   EXPECT_FALSE(fs::exists(Installed("files.lst")));
@@ -290,17 +306,17 @@ TEST_F(RunTest, AFullCheckWithBackupsStartsAFreshBackupFolder) {
   WriteFileBytes(Installed("backup/stale/x"), "from an earlier run");
   PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" +
               Publish("a.dat", "new a") + "\r\n[/files_normal]\r\n");
-  Worker.KnownRevision = 5;
-  Worker.FullCheck = true;
-  Worker.BackupFlag = 1;
-  Worker.Execute();
+  Settings.KnownRevision = 5;
+  Settings.FullCheck = true;
+  Settings.BackupFlag = 1;
+  Execute();
   EXPECT_EQ(ReadFileBytes(Installed("a.dat")), "new a");
   EXPECT_EQ(ReadFileBytes(Installed("backup/a.dat")), "old a");
   EXPECT_FALSE(fs::exists(Installed("backup/stale")));
 
-  Worker.BackupFlag = 0;  // without backups the folder is never touched
+  Settings.BackupFlag = 0;  // without backups the folder is never touched
   WriteFileBytes(Installed("a.dat"), "changed");
-  Worker.Execute();
+  Execute();
   EXPECT_EQ(ReadFileBytes(Installed("backup/a.dat")), "old a");
 }
 

@@ -88,12 +88,12 @@ TEST_F(RunTest, ABackupFolderThatCannotBeRemovedEndsTheRun) {
   WriteFileBytes(Installed("backup/a.dat"), "from an earlier run");
   PublishList("[settings]\r\nRev|5\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n" +
               Publish("a.dat", "new a") + "\r\n[/files_normal]\r\n");
-  Worker.FullCheck = true;
-  Worker.BackupFlag = 1;
+  Settings.FullCheck = true;
+  Settings.BackupFlag = 1;
   {
     OtherHandle game(Installed("backup/a.dat"), GENERIC_READ, 0);
     ASSERT_TRUE(game.Opened());
-    Worker.Execute();
+    Execute();
   }
   const std::vector<std::string> events = Window.Take();
   EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),

@@ -7,7 +7,6 @@
 
 #include "engine/ListSignature.h"
 #include "tests/RunFixture.h"
-#include "tests/SavedHostsFiles.h"
 #include "tests/TestKeys.h"
 
 namespace {
@@ -21,10 +20,12 @@ const std::string kHosts = "127.0.0.1 localhost\r\n10.0.0.9 loginhost\r\n";
 class SignedRunTest : public RunTest {
  protected:
   SignedRunTest() {
-    Worker.ListKey = TestPublicKey("list");
+    Settings.ListKey = TestPublicKey("list");
     Install("launcher.exe", "launcher A");
     Install("data/a.dat", "stale");
-    WriteFileBytes(HostsFiles.Etc + "hosts", kHosts);
+    System.WindowsDir = Dir / "windows";
+    fs::create_directories(Etc);
+    WriteFileBytes(Etc + "hosts", kHosts);
   }
 
   // A list of revision with a changed file, as a package; with everything, also a host entry
@@ -68,30 +69,31 @@ class SignedRunTest : public RunTest {
         << what;
     for (const std::string& request : requests.Since())
       EXPECT_NE(request.find("/srv/files.lst.bz2"), std::string::npos) << what << ": " << request;
-    EXPECT_EQ(StartedScripts, std::vector<std::string>{}) << what;
-    EXPECT_EQ(Worker.KnownRevision, known) << what;
+    EXPECT_EQ(System.StartedScripts(), std::vector<std::string>{}) << what;
+    EXPECT_EQ(Settings.KnownRevision, known) << what;
     EXPECT_EQ(Installation(), installation) << what;
-    EXPECT_EQ(ReadFileBytes(HostsFiles.Etc + "hosts"), kHosts) << what;
+    EXPECT_EQ(ReadFileBytes(Etc + "hosts"), kHosts) << what;
   }
 
-  SavedHostsFiles HostsFiles;
+  // The hosts files' folder in the Windows folder that the tests' system names.
+  const std::string Etc = Dir / "windows/system32/drivers/etc/";
 };
 
 TEST_F(SignedRunTest, ASignedListRunsAsWithoutAKey) {
-  Worker.KnownRevision = 4;
+  Settings.KnownRevision = 4;
   const std::string package = ListPackage(5, false);
   Serve(package, TestSignature("list", package, ListTrustedComment(5, 1800000000)));
-  Worker.Execute();
+  Execute();
   const Events signedRun = Window.Take();
   EXPECT_EQ(LastEvents(signedRun, 3),
             (Events{"revision 5", "status All the files have been updated", "show"}));
   EXPECT_EQ(ReadFileBytes(Installed("data/a.dat")), "new");
 
   // The same run by a launcher without a key, from the same installation.
-  Worker.KnownRevision = 4;
+  Settings.KnownRevision = 4;
   Install("data/a.dat", "stale");
-  Worker.ListKey.clear();
-  Worker.Execute();
+  Settings.ListKey.clear();
+  Execute();
   EXPECT_EQ(Window.Take(), signedRun);
 }
 
@@ -124,9 +126,9 @@ TEST_F(SignedRunTest, ARefusedListChangesNothing) {
   for (const auto& c : cases) {
     Serve(c.package, c.signature);
     if (c.signature.empty()) fs::remove(Served("files.lst.bz2.minisig"));
-    Worker.KnownRevision = c.known;
+    Settings.KnownRevision = c.known;
     const ServerRequests requests(Dir);
-    Worker.Execute();
+    Execute();
     ExpectRefused(Window.Take(), requests, before, c.known, c.what);
   }
 }
@@ -149,10 +151,10 @@ TEST_F(SignedRunTest, TheRevisionFloorHoldsWhateverIsStored) {
     const auto before = Installation();
     const std::string package = ListPackage(c.list, false);
     Serve(package, TestSignature("list", package, ListTrustedComment(c.list, 1800000000)));
-    Worker.MinRevision = c.floor;
-    Worker.KnownRevision = c.known;
+    Settings.MinRevision = c.floor;
+    Settings.KnownRevision = c.known;
     const ServerRequests requests(Dir);
-    Worker.Execute();
+    Execute();
     const Events events = Window.Take();
     if (c.accepted) {
       EXPECT_EQ(LastEvents(events, 3), (Events{"revision " + std::to_string(c.list),

@@ -7,20 +7,31 @@
 #include <vector>
 
 #include "engine/GetFilesThr.h"
+#include "engine/RunContext.h"
+#include "tests/FailingSystem.h"
 #include "tests/RecordingWindow.h"
 #include "tests/TestFiles.h"
 #include "tests/WindowThread.h"
 
-// A worker on this thread reporting to a recording window on a window thread of its own. The
-// scratch folder holds the installation ("inst") and what the test server serves ("srv").
+// Runs and steps of runs on this thread, reporting to a recording window on a window thread of
+// its own, through the tests' system. The scratch folder holds the installation ("inst") and what
+// the test server serves ("srv").
 class WorkerFixture : public testing::Test {
  protected:
-  WorkerFixture() : Worker(Window, WindowThread.HandOver()) {
+  WorkerFixture() {
+    System.Reset();
     std::filesystem::create_directories(Dir / "inst");
     std::filesystem::create_directories(Dir / "srv");
-    Worker.BaseDir = Dir / "inst" + "\\";
-    Worker.BaseUrl = TestServerUrl() + Dir.Name() + "/srv/";
-    Worker.StartUpdateScript = [this](const std::string& path) { StartedScripts.push_back(path); };
+    Settings.BaseUrl = TestServerUrl() + Dir.Name() + "/srv/";
+  }
+
+  // One whole run with the settings. The revision it stores becomes the settings' known one, as
+  // the window remembers it for the next run.
+  void Execute() {
+    GFilesThread run(Window, WindowThread.HandOver(), System, Settings);
+    Window.StoredRevision.reset();
+    run.Execute();
+    if (Window.StoredRevision) Settings.KnownRevision = *Window.StoredRevision;
   }
 
   // Paths with "/" between folders, for the test's own file access.
@@ -46,7 +57,14 @@ class WorkerFixture : public testing::Test {
   ScratchDir Dir;
   TestWindowThread WindowThread;
   RecordingWindow Window{WindowThread.Id()};
-  GFilesThread Worker;
-  // The update scripts the worker started (none runs: a real one outlives the test).
-  std::vector<std::string> StartedScripts;
+  FailingSystem& System = TestSystem();
+  TRunSettings Settings;
+  // Reports the steps driven on their own, hand-over by hand-over, as a run does.
+  GFilesThread Reporter{Window, WindowThread.HandOver(), System, Settings};
+  // What the steps driven on their own work with: the settings above, the installation folder.
+  TRunContext Steps{Settings, System, Reporter, Dir / "inst" + "\\"};
+  // The entries that the verification queues and the install pass installs.
+  TStringList Pending;
+  // The final status of the last install pass.
+  std::string Status;
 };

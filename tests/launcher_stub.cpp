@@ -10,8 +10,9 @@
 #include <thread>
 
 #include "engine/GetFilesThr.h"
-#include "engine/HostsFile.h"
 #include "platform/handover.h"
+#include "platform/system.h"
+#include "tests/ForwardingSystem.h"
 
 namespace {
 
@@ -29,6 +30,32 @@ class LogWindow : public TQuietWindow {
   platform::HandOver& Hand;
 };
 
+// The system, less the rights to write the hosts file: the launcher named in "elevate-with.txt"
+// runs with administrator rights in place of this one.
+class NoHostsRights : public ForwardingSystem {
+ public:
+  explicit NoHostsRights(std::string elevate)
+      : ForwardingSystem(platform::RealSystem()), Elevate(std::move(elevate)) {}
+  std::unique_ptr<platform::ISystemFile> Open(const std::string& path,
+                                              platform::FileMode mode) override {
+    if (mode != platform::FileMode::OpenReadDenyWrite &&
+        path.find("\\drivers\\etc\\") != std::string::npos) {
+      Refused = true;
+      return nullptr;
+    }
+    Refused = false;
+    return Inner.Open(path, mode);
+  }
+  bool LastErrorIsAccessDenied() override { return Refused || Inner.LastErrorIsAccessDenied(); }
+  int RunElevated(const std::string&, const std::string& arguments) override {
+    return Inner.RunElevated(Elevate, arguments);
+  }
+
+ private:
+  std::string Elevate;
+  bool Refused = false;
+};
+
 }  // namespace
 
 int main() {
@@ -38,23 +65,18 @@ int main() {
   url << std::ifstream("patch-url.txt").rdbuf();
   platform::HandOver hand;
   LogWindow window(hand);
-  auto worker = std::make_unique<GFilesThread>(window, hand);
-  worker->BaseUrl = url.str();
-  worker->ListKey = GLINTPOST_STUB_KEY;
+  TRunSettings settings;
+  settings.BaseUrl = url.str();
+  settings.ListKey = GLINTPOST_STUB_KEY;
   // For the hosts test: this stub may not write the hosts file, and the launcher named in the file
   // merges the entries with administrator rights instead.
   std::stringstream elevate;
   elevate << std::ifstream("elevate-with.txt").rdbuf();
-  if (!elevate.str().empty()) {
-    worker->WriteHosts = [](const std::string& path, const std::string&,
-                            const std::function<void()>&) {
-      throw EAccessDenied("Cannot write \"" + path + "\": refused for the test");
-    };
-    worker->MergeHostsElevated = [program = elevate.str()](const TStringList& entries) {
-      return MergeHostsElevated(program, entries);
-    };
-  }
-  GFilesThread::Start(std::move(worker));
+  NoHostsRights noHostsRights(elevate.str());
+  platform::ISystem& system = elevate.str().empty()
+                                  ? platform::RealSystem()
+                                  : static_cast<platform::ISystem&>(noHostsRights);
+  GFilesThread::Start(std::make_unique<GFilesThread>(window, hand, system, std::move(settings)));
   hand.Serve();
   Log(version + " finished");
   if (version == "A") std::this_thread::sleep_for(std::chrono::seconds(60));

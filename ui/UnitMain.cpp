@@ -84,15 +84,16 @@ void TFMain::Timer1Timer(TObject*) {
 void TFMain::StartRun(bool fullCheck) {
   if (RunActive) return;
   RunActive = true;
-  auto worker = std::make_unique<GFilesThread>(*this, Hand);
-  worker->BaseUrl = PatchUrls[0];
-  worker->Mirrors.assign(PatchUrls + 1, PatchUrls + PatchUrlCount);
-  worker->ListKey = ListKey;
-  worker->MinRevision = MinRevision;
-  worker->FullCheck = fullCheck;
-  worker->BackupFlag = BackupEnabled;
-  worker->KnownRevision = InstalledRevision;
-  GFilesThread::Start(std::move(worker));
+  TRunSettings settings;
+  settings.BaseUrl = PatchUrls[0];
+  settings.Mirrors.assign(PatchUrls + 1, PatchUrls + PatchUrlCount);
+  settings.ListKey = ListKey;
+  settings.MinRevision = MinRevision;
+  settings.FullCheck = fullCheck;
+  settings.BackupFlag = BackupEnabled;
+  settings.KnownRevision = InstalledRevision;
+  GFilesThread::Start(
+      std::make_unique<GFilesThread>(*this, Hand, platform::RealSystem(), std::move(settings)));
 }
 
 void TFMain::ImgBtn1Click(TObject*) {

@@ -34,8 +34,12 @@ int64_t TBytesStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 }
 
 TFileStream::TFileStream(const std::string& FileName, platform::FileMode Mode)
-    : Handle(FileName, Mode) {
-  if (Handle.IsOpen()) return;
+    : TFileStream(platform::RealSystem(), FileName, Mode) {}
+
+TFileStream::TFileStream(platform::ISystem& System, const std::string& FileName,
+                         platform::FileMode Mode)
+    : Handle(System.Open(FileName, Mode)) {
+  if (Handle) return;
   const std::string reason = platform::LastErrorMessage();
   if (Mode != platform::FileMode::OpenReadDenyWrite)
     throw EFCreateError("Cannot create file \"" + FileName + "\". " + reason);
@@ -44,17 +48,17 @@ TFileStream::TFileStream(const std::string& FileName, platform::FileMode Mode)
 
 // A failing read counts as the end of the data.
 int32_t TFileStream::Read(void* Buffer, int32_t Count) {
-  const int32_t done = Handle.Read(Buffer, Count);
+  const int32_t done = Handle->Read(Buffer, Count);
   return done < 0 ? 0 : done;
 }
 
 int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
-  const int32_t done = Handle.Write(Buffer, Count);
+  const int32_t done = Handle->Write(Buffer, Count);
   return done < 0 ? 0 : done;
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   static constexpr platform::SeekOrigin kOrigin[] = {
       platform::SeekOrigin::Begin, platform::SeekOrigin::Current, platform::SeekOrigin::End};
-  return Handle.Seek(Offset, kOrigin[Origin]);
+  return Handle->Seek(Offset, kOrigin[Origin]);
 }

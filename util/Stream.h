@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/file.h"
+#include "platform/system.h"
 #include "util/Object.h"
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -41,15 +43,17 @@ class TBytesStream : public TStream {
   int64_t Position = 0;
 };
 
-// A stream over a file. Opening modes raise EFOpenError, creating ones EFCreateError.
+// A stream over a file, opened through System (the real one when none is given). Opening modes
+// raise EFOpenError, creating ones EFCreateError.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& FileName, platform::FileMode Mode);
+  TFileStream(platform::ISystem& System, const std::string& FileName, platform::FileMode Mode);
 
   int32_t Read(void* Buffer, int32_t Count) override;
   int32_t Write(const void* Buffer, int32_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
 
  private:
-  platform::File Handle;
+  std::unique_ptr<platform::ISystemFile> Handle;
 };

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/error.h"
-#include "util/Exceptions.h"
 
 namespace {
 constexpr size_t kBufferSize = 65536;
@@ -12,10 +11,9 @@ constexpr char kEndOfFile = '\x1a';
 }  // namespace
 
 void TTextFile::Reset() {
-  Handle.Close();  // never two handles on the file
-  Handle = platform::File(Path, platform::FileMode::OpenReadDenyWrite);
-  if (!Handle.IsOpen())
-    throw EInOutError("Cannot open \"" + Path + "\": " + platform::LastErrorMessage());
+  Handle.reset();  // never two handles on the file
+  Handle = System.Open(Path, platform::FileMode::OpenReadDenyWrite);
+  if (!Handle) platform::RaiseLastError("Cannot open", Path);
   if (!Buffer) Buffer = std::make_unique<char[]>(kBufferSize);
   Start = Length = 0;
   Ended = false;
@@ -23,8 +21,8 @@ void TTextFile::Reset() {
 
 bool TTextFile::Fill() {
   if (Ended) return false;
-  const int32_t got = Handle.Read(Buffer.get(), static_cast<int32_t>(kBufferSize));
-  if (got < 0) throw EInOutError("Cannot read \"" + Path + "\": " + platform::LastErrorMessage());
+  const int32_t got = Handle->Read(Buffer.get(), static_cast<int32_t>(kBufferSize));
+  if (got < 0) platform::RaiseLastError("Cannot read", Path);
   Start = 0;
   Length = static_cast<size_t>(got);
   // Nothing after an end-of-file byte is ever read.

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "engine/RunContext.h"
+#include "util/StringList.h"
+
+// Queues in pending the entries of section whose files are missing or differ. Raises for a line
+// cut short, and for a queued entry whose size is no number.
+void CheckFiles(TRunContext& run, const TStringList& section, TStringList& pending);
