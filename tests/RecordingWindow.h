@@ -20,22 +20,10 @@ class RecordingWindow : public IUpdateWindow {
   explicit RecordingWindow(std::thread::id windowThread) : WindowThread(windowThread) {}
 
   void SetStatus(const std::string& text) override { Record("status " + text); }
-  void SetFileGaugeMax(int32_t value) override {
-    FileGauge.SetMaxValue(value);
-    Record("max0 " + std::to_string(value));
-  }
-  void SetTotalGaugeMax(int32_t value) override {
-    TotalGauge.SetMaxValue(value);
-    Record("max1 " + std::to_string(value));
-  }
-  void SetFileProgress(int32_t value) override {
-    FileGauge.SetProgress(value);
-    Record("file " + std::to_string(value));
-  }
-  void SetTotalProgress(int32_t value) override {
-    TotalGauge.SetProgress(value);
-    Record("total " + std::to_string(value));
-  }
+  void SetFileGaugeMax(int32_t value) override { SetMax(FileGauge, "max0 ", value); }
+  void SetTotalGaugeMax(int32_t value) override { SetMax(TotalGauge, "max1 ", value); }
+  void SetFileProgress(int32_t value) override { SetProgress(FileGauge, "file ", value); }
+  void SetTotalProgress(int32_t value) override { SetProgress(TotalGauge, "total ", value); }
   void UpdateRevision(int32_t revision) override {
     StoredRevision = revision;
     Record("revision " + std::to_string(revision));
@@ -53,6 +41,14 @@ class RecordingWindow : public IUpdateWindow {
   TGaugeValues TotalGauge;
 
  private:
+  void SetMax(TGaugeValues& gauge, const std::string& event, int32_t value) {
+    gauge.SetMaxValue(value);
+    Record(event + std::to_string(value));
+  }
+  void SetProgress(TGaugeValues& gauge, const std::string& event, int32_t value) {
+    gauge.SetProgress(value);
+    Record(event + std::to_string(value));
+  }
   void Record(const std::string& event) {
     if (std::this_thread::get_id() != WindowThread)
       ADD_FAILURE() << "\"" << event << "\" was handed to the window off the window thread";
