@@ -4,7 +4,8 @@
 // revision stored for a release not wholly installed), and an undisturbed run must finish the
 // job. The walk ends at the first N that the run does not reach. The run's helper threads (the
 // digests ahead, the bodies read ahead) call the system too, so the count of a run, and which
-// call is the Nth, may differ a little from one walk to the next.
+// call is the Nth, may differ a little from one walk to the next. Natively only: under Wine each
+// run takes a second, and the walks would take a quarter of an hour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "tests/RunFixture.h"
 #include "tests/TestFiles.h"
 
+#ifndef _WIN32
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,7 +136,8 @@ class FaultWalkTest : public RunTest {
       if (started && scenario.Self &&
           (path == "Update.bat" || path == Slashed(scenario.Self->Path) + ".New"))
         continue;
-      if (!refusedRemoval.empty() && Dir / ("inst/" + path) == Slashed(refusedRemoval)) continue;
+      if (!refusedRemoval.empty() && Slashed(Dir / ("inst/" + path)) == Slashed(refusedRemoval))
+        continue;
       ADD_FAILURE() << when << ": " << path << " is left";
     }
     const std::string hosts = ReadFileBytes(Etc() + "hosts");
@@ -232,3 +235,4 @@ TEST_F(FaultWalkTest, AHostsMerge) {
 }
 
 }  // namespace
+#endif
