@@ -19,71 +19,18 @@
 #include "tools/publish/common/WholeFile.h"
 #include "tools/publish/upload/Rclone.h"
 #include "tools/publish/upload/RemoteListing.h"
+#include "tools/publish/upload/RemoteState.h"
+#include "tools/publish/upload/RemoteSteps.h"
 #include "tools/publish/upload/ServedRelease.h"
 #include "tools/publish/upload/Unlisted.h"
 #include "util/Exceptions.h"
 
 namespace {
 
-// Packages keep their names across releases: an edge must ask the origin whether its copy is
-// still current (by ETag) before handing one out, as for the list.
-const char kCacheControl[] = "Cache-Control: no-cache";
-// The largest record of unlisted packages read back: about 100,000 entries.
-constexpr size_t kLargestRecord = 16 << 20;
-
 int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-// The remote folder as an upload finds it.
-struct RemoteState {
-  std::map<std::string, RemoteFile> Files;
-  bool HasRecord = false;
-  std::string RecordText;  // as read, or empty
-  UnlistedSince Record;
-};
-
-RemoteState ReadRemote(const TRclone& rclone, const std::string& remote,
-                       std::vector<std::string>& warnings) {
-  RemoteState state;
-  // Status 3: no such folder yet.
-  RcloneExtras missingFolder;
-  missingFolder.Accepted = {0, 3};
-  const TRclone::Result listing =
-      rclone.Run("listing " + remote,
-                 {"lsf", "-R", "--files-only", "--csv", "--format", "psh", "--hash", "MD5"},
-                 {remote}, missingFolder);
-  try {
-    if (listing.ExitCode == 0) state.Files = ParseRemoteListing(listing.Output);
-  } catch (const EConvertError& e) {
-    throw EInOutError("rclone's listing of " + remote + " cannot be read: its " + e.Message);
-  }
-  state.HasRecord = state.Files.count(kUnlistedRecordName) > 0;
-  if (!state.HasRecord) return state;
-  const std::string record = RemoteChild(remote, kUnlistedRecordName);
-  RcloneExtras small;
-  small.MaxOutput = kLargestRecord;
-  state.RecordText = rclone.Run("reading " + record, {"cat"}, {record}, small).Output;
-  try {
-    state.Record = ParseUnlistedRecord(state.RecordText);
-  } catch (const EConvertError& e) {
-    // Not ours, or damaged: every unlisted package waits a whole grace period from now.
-    warnings.push_back(record + " is no record of unlisted packages (its " + e.Message +
-                       "): unlisted packages are kept for the whole grace period from now on, "
-                       "and it is written anew");
-  }
-  return state;
-}
-
-// Whether the remote holds the file name with that size and the MD5 that digest gives (asked
-// only when the sizes are the same).
-bool RemoteHolds(const RemoteState& remote, const std::string& name, uint64_t size,
-                 const std::function<std::string()>& digest) {
-  const auto file = remote.Files.find(name);
-  return file != remote.Files.end() && file->second.Size == size && !file->second.Md5.empty() &&
-         file->second.Md5 == digest();
 }
 
 // The packages that the remote lacks or holds otherwise, in the list's order; files are hashed on
@@ -105,79 +52,6 @@ std::vector<const ServedPackage*> PackagesToSend(const ServedRelease& release,
   for (size_t i = 0; i < held.size(); ++i)
     if (!held[i]) send.push_back(&release.Packages[i]);
   return send;
-}
-
-// A file of names, one a line, for rclone's --files-from-raw.
-class TNameFile {
- public:
-  explicit TNameFile(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-      File.Write(name.data(), name.size());
-      File.Write("\n", 1);
-    }
-    File.Close();
-  }
-  const std::string& Path() const { return File.Path(); }
-
- private:
-  TTemporaryFile File;
-};
-
-// "d1/f1.dat.bz2" of rclone's "2024/05/01 12:00:00 INFO  : d1/f1.dat.bz2: Copied (new)".
-std::optional<std::string> CopiedName(const std::string& line) {
-  const size_t start = line.find(" INFO  : ");
-  const size_t end = line.rfind(": Copied (");
-  if (start == std::string::npos || end == std::string::npos || end < start + 9) return {};
-  return line.substr(start + 9, end - start - 9);
-}
-
-// Copies the files of the served folder at paths (below it, "/" between folders) to the remote
-// in one run of rclone, showing its progress when asked.
-void Send(const TRclone& rclone, const std::string& served, const UploadOptions& options,
-          const std::map<std::string, uint64_t>& sizes, const std::string& doing,
-          bool showProgress) {
-  std::vector<std::string> names;
-  uint64_t bytes = 0;
-  for (const auto& [name, size] : sizes) {
-    names.push_back(name);
-    bytes += size;
-  }
-  const TNameFile list(names);
-  std::vector<std::string> copy = {
-      "copy", "--files-from-raw", list.Path(), "--no-check-dest", "--header-upload", kCacheControl};
-  RcloneExtras extras;
-  TProgress progress(names.size(), bytes);
-  if (showProgress) {
-    copy.insert(copy.end(), {"-v", "--stats", "0"});
-    extras.Line = [&](const std::string& line) {
-      const auto name = CopiedName(line);
-      if (!name || !sizes.count(*name)) return;
-      progress.Add(sizes.at(*name));
-      progress.Show();
-    };
-    progress.Show();
-  }
-  rclone.Run(doing, copy, {served, options.Remote}, extras);
-  if (showProgress) progress.Finish();
-}
-
-// Removes the packages whose grace period is up and keeps the record of the others.
-void RemoveUnlisted(const TRclone& rclone, const UploadOptions& options, const RemoteState& remote,
-                    const RemovalPlan& plan) {
-  std::vector<std::string> remove = plan.Remove;
-  if (remote.HasRecord && plan.Waiting.empty()) remove.push_back(kUnlistedRecordName);
-  if (!remove.empty()) {
-    const TNameFile names(remove);
-    rclone.Run("removing " + std::to_string(plan.Remove.size()) + " unlisted packages",
-               {"delete", "--files-from-raw", names.Path()}, {options.Remote});
-  }
-  const std::string text = UnlistedRecordText(plan.Waiting);
-  if (plan.Waiting.empty() || text == remote.RecordText) return;
-  TTemporaryFile record;
-  record.Write(text.data(), text.size());
-  record.Close();
-  const std::string target = RemoteChild(options.Remote, kUnlistedRecordName);
-  rclone.Run("writing " + target, {"copyto"}, {record.Path(), target});
 }
 
 }  // namespace
