@@ -2,14 +2,12 @@
 # and suites run side by side. Under Wine every process start costs up to a second, so a suite
 # is the unit rather than a single test.
 #
-#   glintpost_test_suites(TARGET TESTS_VAR [RUNNER cmd...] [EXCLUDE pattern...]
-#                         [LOCK_HOSTS_WITH word])
+#   glintpost_test_suites(TARGET TESTS_VAR [RUNNER cmd...] [EXCLUDE pattern...])
 #
 # The suites are read from the program's sources (TEST and TEST_F), again whenever a source
 # changes. Each runs as "TARGET.Suite" through RUNNER; the gtest patterns of EXCLUDE stay out of
 # every entry (they run elsewhere). TESTS_VAR receives the names of the entries, for their
-# properties. A suite whose source names the word LOCK_HOSTS_WITH changes the shared hosts files
-# and holds the resource lock "hosts" while it runs. "TARGET.every_test_in_a_suite" fails when the
+# properties. "TARGET.every_test_in_a_suite" fails when the
 # program holds a test that no entry runs (a kind of test the reading does not know), so that
 # none is skipped unseen. The program joins unit_test_programs, which a build of the unit tests
 # alone builds.
@@ -17,12 +15,11 @@
 # The program's own sources compile at -O1: at -O3 GoogleTest's macros took two and a half times
 # as long to compile, and the code under test lies in the libraries, optimised as shipped.
 function(glintpost_test_suites target tests_var)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "LOCK_HOSTS_WITH" "RUNNER;EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "RUNNER;EXCLUDE")
   target_compile_options(${target} PRIVATE -O1)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(suites)
-  set(locking)
   foreach(source IN LISTS sources)
     if(NOT source MATCHES "\\.cpp$")
       continue()
@@ -30,18 +27,10 @@ function(glintpost_test_suites target tests_var)
     get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
     file(STRINGS ${path} lines REGEX "^TEST(_F)?\\(")
-    set(found)
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^TEST(_F)?\\(([A-Za-z0-9_]+),.*" "\\2" suite "${line}")
-      list(APPEND found ${suite})
+      list(APPEND suites ${suite})
     endforeach()
-    list(APPEND suites ${found})
-    if(arg_LOCK_HOSTS_WITH AND found)
-      file(STRINGS ${path} uses REGEX "${arg_LOCK_HOSTS_WITH}")
-      if(uses)
-        list(APPEND locking ${found})
-      endif()
-    endif()
   endforeach()
   list(REMOVE_DUPLICATES suites)
   list(SORT suites)
@@ -61,9 +50,6 @@ function(glintpost_test_suites target tests_var)
     add_test(NAME ${target}.${suite}
       COMMAND ${arg_RUNNER} $<TARGET_FILE:${target}> --gtest_filter=${filter})
     list(APPEND tests ${target}.${suite})
-    if(suite IN_LIST locking)
-      set_property(TEST ${target}.${suite} APPEND PROPERTY RESOURCE_LOCK hosts)
-    endif()
   endforeach()
 
   # The listing of the tests outside every entry and every exclusion: empty, or a test's line,

@@ -50,11 +50,13 @@ TEST(Repaint, AControlChangedFasterThanItCanBePaintedShowsItsLastStateAfterFewPa
   Counted<TLabel> label(form, 10, 10, 200, 13, "", RGB(94, 127, 143), TLabel::taCenter);
   Counted<TGauge> gauge(form, 10, 40, 200, 5, RGB(0, 200, 0));
   gauge.SetMaxValue(200);
+  // A count of changes, not a time: on a busy machine they take longer, and the paints they may
+  // cost grow with the time they took.
+  constexpr int changes = 2000;
   const auto start = std::chrono::steady_clock::now();
-  int changes = 0;
-  for (; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400); ++changes) {
-    label.SetCaption("Checking data\\file" + std::to_string(changes) + ".dat");
-    gauge.SetProgress(changes % 201);
+  for (int change = 0; change < changes; ++change) {
+    label.SetCaption("Checking data\\file" + std::to_string(change) + ".dat");
+    gauge.SetProgress(change % 201);
     Pump();
   }
   gauge.SetProgress(150);
@@ -62,7 +64,9 @@ TEST(Repaint, AControlChangedFasterThanItCanBePaintedShowsItsLastStateAfterFewPa
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int most = static_cast<int>(seconds / 0.040) + 2;
-  EXPECT_GT(changes, 1000);
+  // Throttled, they are far fewer than the changes even when these were slow.
+  EXPECT_LT(label.Paints, changes / 4);
+  EXPECT_LT(gauge.Paints, changes / 4);
   EXPECT_LE(label.Paints, most) << changes << " changes";
   EXPECT_LE(gauge.Paints, most) << changes << " changes";
   EXPECT_GT(label.Paints, 0);
