@@ -58,11 +58,7 @@ class Real : public ISystem {
   std::unique_ptr<IHttpBody> Fetch(const std::string& url) override {
     return std::make_unique<RealBody>(url);
   }
-  bool RunProgram(const std::string& path) override {
-    if (!SetCurrentFolder(path.substr(0, path.find_last_of("\\:") + 1))) return false;
-    StartProgram(path);
-    return true;
-  }
+  bool RunProgram(const std::string& path) override { return StartProgramInItsFolder(path); }
   int RunElevated(const std::string& program, const std::string& arguments) override {
     return platform::RunElevated(program, arguments);
   }

@@ -133,8 +133,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 void RunProgram(const std::string& path) {
-  const std::string folder = path.substr(0, path.find_last_of("\\:") + 1);
-  if (!platform::SetCurrentFolder(folder))
-    throw EInOutError("Cannot make \"" + folder + "\" the current folder");
-  platform::StartProgram(path);
+  if (!platform::StartProgramInItsFolder(path))
+    throw EInOutError("Cannot make \"" + platform::FolderOfProgram(path) + "\" the current folder");
 }
