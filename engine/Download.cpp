@@ -66,31 +66,35 @@ bool DownloadFile(TRunContext& run, const std::string& url, const std::string& l
   return Download(run, std::move(request), localPath, reportProgress);
 }
 
-// A host that cannot be opened, or whose package take refuses (cut short, damaged, another
+// A host that cannot be opened, or whose file take refuses (cut short, damaged, another
 // content), is followed by the next. So a host other than the list's serves nothing but what the
 // list's digests name.
-TFetched FetchPackage(TRunContext& run, const std::string& name, int32_t size,
-                      const std::string& package, const std::function<void()>& starting,
-                      const std::function<bool()>& take) {
+TFetched FetchServed(TRunContext& run, const std::string& name, int64_t size,
+                     const std::string& partName, const std::function<void()>& starting,
+                     const std::function<bool(const std::string&)>& take) {
   TFetched outcome = TFetched::Nowhere;
+  const std::string part = run.Parts.Path(partName);
   const std::vector<std::string> hosts = run.PackageHosts();
   for (size_t i = 0; i < hosts.size(); ++i) {
     starting();
-    const std::string url = PackageUrl(hosts[i], name);
+    const std::string url = ServedFileUrl(hosts[i], name);
     if (url.empty()) break;  // on every host
     // Requests are opened ahead on the list's host only; another's is opened in its turn, and
     // those ahead stay in place.
-    if (i == 0 ? !DownloadFile(run, url, package, true, size)
-               : !Download(run, std::make_unique<TBodyAhead>(run.System, url, size), package, true))
+    if (i == 0 ? !DownloadFile(run, url, part, true, size)
+               : !Download(run, std::make_unique<TBodyAhead>(run.System, url, size), part, true))
       continue;
-    if (take()) return TFetched::Installed;
+    if (take(part)) return TFetched::Installed;
     outcome = TFetched::Refused;
   }
   return outcome;
 }
 
-// The files here are named in the ANSI code page, as the list is. Empty when path is no text in
-// it: the entry fails as a package that cannot be fetched.
-std::string PackageUrl(const std::string& base, const std::string& path) {
-  return ServedUrl(base, path + ".bz2", platform::AnsiCodePage());
+void RemoveOtherParts(TRunContext& /*run*/, const TStringList& /*pending*/,
+                      const std::vector<std::string>& /*keep*/) {}
+
+// The files here are named in the ANSI code page, as the list is. Empty when name is no text in
+// it: the entry fails as a file that cannot be fetched.
+std::string ServedFileUrl(const std::string& base, const std::string& name) {
+  return ServedUrl(base, name, platform::AnsiCodePage());
 }

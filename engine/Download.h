@@ -4,9 +4,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/BodyAhead.h"
 #include "engine/RunContext.h"
+#include "util/StringList.h"
 
 // Fetches url into localPath, handing the bytes received so far to the file gauge after every
 // chunk when reportProgress is set. A body longer than largest bytes ends after largest + 1, as
@@ -16,20 +18,26 @@
 bool DownloadFile(TRunContext& run, const std::string& url, const std::string& localPath,
                   bool reportProgress, int64_t largest);
 
-// What fetching an entry's package from the update hosts came to.
+// What fetching a served file from the update hosts came to.
 enum class TFetched {
   Nowhere,    // no host could be opened
-  Refused,    // every package fetched was refused
+  Refused,    // every file fetched was refused or came short
   Installed,  // one was taken
 };
 
-// Fetches the package of the listed name into package from the update hosts in turn, the list's
-// first, until take (which extracts and checks it) takes one. starting is called before each
-// host's turn.
-TFetched FetchPackage(TRunContext& run, const std::string& name, int32_t size,
-                      const std::string& package, const std::function<void()>& starting,
-                      const std::function<bool()>& take);
+// Fetches the served file that the list names name ("data\maps.dat.bz2" or
+// "deltas\<new>-<base>.gpd"), listed with size bytes, from the update hosts in turn, the list's
+// first, into its part partName in the parts folder, until take(path of the part) takes one.
+// starting is called before each host's turn.
+TFetched FetchServed(TRunContext& run, const std::string& name, int64_t size,
+                     const std::string& partName, const std::function<void()>& starting,
+                     const std::function<bool(const std::string&)>& take);
 
-// The URL of the package of the listed path on the host at base; empty when the path is no text
-// here.
-std::string PackageUrl(const std::string& base, const std::string& path);
+// Removes the parts in the parts folder other than those of the pending entries' packages, of the
+// self entry's package and those named in keep, which the install pass may go on with.
+void RemoveOtherParts(TRunContext& run, const TStringList& pending,
+                      const std::vector<std::string>& keep);
+
+// The URL of the file that the list names name on the host at base; empty when the name is no
+// text here.
+std::string ServedFileUrl(const std::string& base, const std::string& name);

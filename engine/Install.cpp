@@ -5,6 +5,7 @@
 
 #include "engine/Download.h"
 #include "engine/Extraction.h"
+#include "engine/Parts.h"
 #include "engine/md5.h"
 #include "platform/error.h"
 #include "util/Misc.h"
@@ -40,9 +41,9 @@ void OpenAhead(TRunContext& run, const TStringList& pending, int& opened) {
     int32_t size;
     if (fields.Count() < 3 || !TryStrToInt(fields[0], size)) return;
     if (ahead.Count() > 0 && ahead.Bytes() + std::max(size, 0) > kReadAheadBytes) return;
-    const std::string url = PackageUrl(base, fields[2]);
+    const std::string url = ServedFileUrl(base, fields[2] + ".bz2");
     if (url.empty()) return;
-    ahead.Open(url, size);
+    ahead.Open(url, size, PackagePartName(fields[1], size));
   }
 }
 
@@ -59,7 +60,8 @@ std::string CreateTemporaryFile(platform::ISystem& system, const std::string& ta
 // Backs the installed file up when asked, then extracts the downloaded package beside it and puts
 // the result in its place only when its digest is the listed one, in one step: a broken or cut
 // package never replaces a working file. False when the entry could not be installed.
-bool InstallEntry(TRunContext& run, const std::string& path, const std::string& digest) {
+bool InstallEntry(TRunContext& run, const std::string& path, const std::string& digest,
+                  const std::string& package) {
   platform::ISystem& system = run.System;
   const std::string target = run.BaseDir + path;
   std::string temporary;
@@ -71,19 +73,20 @@ bool InstallEntry(TRunContext& run, const std::string& path, const std::string& 
     }
     run.Report.Status("Extracting " + path);
     temporary = CreateTemporaryFile(system, target);
-    if (DigestToHex(ExtractPackage(run, target + ".bz2", temporary)) == digest &&
+    if (DigestToHex(ExtractPackage(run, package, temporary)) == digest &&
         system.MoveFileOver(temporary, target))
       return true;
   } catch (const std::exception&) {
   }
   if (!temporary.empty()) system.RemoveFile(temporary);
-  system.RemoveFile(target + ".bz2");
+  system.RemoveFile(package);
   return false;
 }
 
 }  // namespace
 
 std::string InstallFiles(TRunContext& run, const TStringList& pending) {
+  RemoveOtherParts(run, pending, {});
   if (pending.Count() == 0) return "";
   bool failed = false;
   run.Report.GaugeMax(1, pending.Count() - 1);
@@ -97,15 +100,15 @@ std::string InstallFiles(TRunContext& run, const TStringList& pending) {
     const int32_t size = StrToInt(fields[0]);
     const std::string target = run.BaseDir + path;
     CreateFolderOf(run.System, target);
-    const TFetched fetched = FetchPackage(
-        run, path, size, target + ".bz2",
+    const TFetched fetched = FetchServed(
+        run, path + ".bz2", size, PackagePartName(fields[1], size),
         [&] {
           run.Report.Status("Downloading " + path);
           run.Report.GaugeMax(0, size);
         },
-        [&] {
+        [&](const std::string& package) {
           OpenAhead(run, pending, opened);
-          return InstallEntry(run, path, fields[1]);
+          return InstallEntry(run, path, fields[1], package);
         });
     if (fetched != TFetched::Installed) {
       failed = true;

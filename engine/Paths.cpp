@@ -123,11 +123,13 @@ std::string OwnFileClash(std::string_view path, const TOwnFiles& own) {
   static const std::u16string list = WindowsCaseKey(kListName),
                               listPackage = WindowsCaseKey(kListPackage),
                               script = WindowsCaseKey("Update.bat"),
-                              backup = WindowsCaseKey("backup");
+                              backup = WindowsCaseKey("backup"),
+                              parts = WindowsCaseKey(kPartsFolder);
   const std::u16string top =
       WindowsCaseKey(std::string(path.substr(0, path.find_first_of(kSeparators))));
   if (top == list || top == listPackage) return "the name is the update list's own";
   if (top == script) return "the name is the launcher's own for the script that replaces it";
+  if (top == parts) return "the name is the launcher's own for the downloads under way";
   for (const std::string& program : own.Programs) {
     if (top == WindowsCaseKey(program)) return "the name is the launcher's own";
     if (top == WindowsCaseKey(program + ".New"))

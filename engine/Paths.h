@@ -24,6 +24,9 @@ bool IsPlainRelativePath(std::string_view path);
 // The problem of a segment that Windows reads as another name or as a device.
 std::string NoPlainNameProblem(std::string_view segment);
 
+// The folder at the top of the installation that holds the downloads under way.
+constexpr char kPartsFolder[] = "parts.gp";
+
 // The files that the launcher itself makes at the top of its installation.
 struct TOwnFiles {
   // The launcher's file names: each is its own, and so is each with ".New" appended, its new
@@ -34,7 +37,8 @@ struct TOwnFiles {
 };
 // Why a file at the path (as PathProblem takes it) would take the name of one of the launcher's
 // own files or folders at the top of the installation, in any case: the list "files.lst", its
-// package "files.lst.bz2", the script "Update.bat", and those of own; empty when it would not.
+// package "files.lst.bz2", the script "Update.bat", the downloads' folder, and those of own; empty
+// when it would not.
 std::string OwnFileClash(std::string_view path, const TOwnFiles& own);
 
 // A file name for the base folder itself that is safe to name in a command script: not "." or

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-void TRequestsAhead::Open(const std::string& url, int64_t size) {
+void TRequestsAhead::Open(const std::string& url, int64_t size, const std::string& /*partName*/) {
   size = std::max<int64_t>(size, 0);  // a negative size would widen the window
   Queue.push_back({url, size, std::make_unique<TBodyAhead>(System, url, size)});
   ListedBytes += size;

@@ -6,17 +6,19 @@
 #include <string>
 
 #include "engine/BodyAhead.h"
+#include "engine/Parts.h"
 
 // Requests opened before the pass reaches them: a request's round trip, and its body, come in
 // while the pass works on the entries before it. One the pass never takes is dropped unread.
 class TRequestsAhead {
  public:
-  // The requests are made through system.
-  explicit TRequestsAhead(platform::ISystem& system) : System(system) {}
+  // The requests are made through system, for files downloaded into parts.
+  TRequestsAhead(platform::ISystem& system, TParts& parts) : System(system), Parts(parts) {}
 
-  // Starts url's request, for a package listed with size bytes, behind those already opened; of a
-  // longer body it reads size + 1 bytes (see TBodyAhead).
-  void Open(const std::string& url, int64_t size);
+  // Starts url's request, for a file listed with size bytes that is downloaded into the part
+  // partName, behind those already opened; of a longer body it reads size + 1 bytes (see
+  // TBodyAhead).
+  void Open(const std::string& url, int64_t size, const std::string& partName);
   // The first request opened ahead when it is for url; else none, and every request opened
   // ahead is dropped.
   std::unique_ptr<TBodyAhead> Take(const std::string& url);
@@ -32,6 +34,7 @@ class TRequestsAhead {
     std::unique_ptr<TBodyAhead> Request;
   };
   platform::ISystem& System;
+  TParts& Parts;
   std::deque<Opened> Queue;
   int64_t ListedBytes = 0;
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Parts.h"
+#include "engine/Paths.h"
 #include "engine/RequestsAhead.h"
 #include "platform/system.h"
 
@@ -50,7 +52,8 @@ struct TRunContext {
         System(system),
         Report(report),
         BaseDir(std::move(baseDir)),
-        RequestsAhead(system) {}
+        Parts(system, BaseDir + kPartsFolder + "\\"),
+        RequestsAhead(system, Parts) {}
 
   // The patch base URLs of the update hosts, BaseUrl's first, each ending in "/".
   std::vector<std::string> Hosts() const;
@@ -66,6 +69,8 @@ struct TRunContext {
   size_t ListHost = 0;  // of Hosts(): the one the run's list came from
   // The first line of the list's "self" section, "FAIL" when there is none.
   std::string SelfEntry = "FAIL";
+  // What downloads left part-way, and the downloads under way.
+  TParts Parts;
   // The install pass's requests for the current entry and those after it.
   TRequestsAhead RequestsAhead;
 };

@@ -5,6 +5,7 @@
 #include "engine/Download.h"
 #include "engine/Extraction.h"
 #include "engine/ListNames.h"
+#include "engine/Parts.h"
 #include "engine/Paths.h"
 #include "engine/md5.h"
 #include "platform/error.h"
@@ -25,12 +26,11 @@ void CheckSelfUpdate(TRunContext& run, const std::string& entry) {
   const std::string current = run.BaseDir + name;
   if (DigestToHex(FileDigest(system, current)) == digest) return;
   const int32_t size = StrToInt(fields[0]);
-  const TFetched fetched = FetchPackage(
-      run, name, size, current + ".bz2", [] {},
-      [&] {
+  const TFetched fetched = FetchServed(
+      run, name + ".bz2", size, PackagePartName(digest, size), [] {},
+      [&](const std::string& package) {
         try {
-          if (DigestToHex(ExtractPackage(run, current + ".bz2", current + ".New")) == digest)
-            return true;
+          if (DigestToHex(ExtractPackage(run, package, current + ".New")) == digest) return true;
         } catch (const std::exception&) {
         }
         if (system.FileExists(current + ".New")) system.RemoveFile(current + ".New");

@@ -144,6 +144,8 @@ TEST(OwnFileClash, KeepsTheLaunchersOwnNamesAtTheTopInAnyCase) {
       {"Glintpost.exe.new", newVersion, ""},
       {"OTHER.EXE.NEW", newVersion, ""},
       {"Backup\\a.dat", backup, ""},
+      {"Parts.GP\\a.dat.bz2", "the name is the launcher's own for the downloads under way",
+       "the name is the launcher's own for the downloads under way"},
       {"sub\\files.lst", "", ""},
       {"sub\\Glintpost.exe", "", ""},
       {"files.lst.txt", "", ""},
