@@ -20,7 +20,7 @@ TEST(CommandLine, ReadsEveryBuildOption) {
       "build rel patch --rev 42 --force --keep-old --self launcher.exe --critical system/*.exe "
       "--critical=**/*.dll --host 192.0.2.10=loginhost --host=2001:db8::1=auth.example "
       "--mod-hosts 0 --block-size 3 --code-page 932 --jobs 4 --quiet --backups --sign k.key "
-      "--password-file=pass"));
+      "--password-file=pass --delta-history 0"));
   ASSERT_EQ(command.What, Command::Action::Build);
   const BuildOptions& b = command.Build;
   EXPECT_EQ(b.ReleaseDir, "rel");
@@ -35,6 +35,7 @@ TEST(CommandLine, ReadsEveryBuildOption) {
             (std::vector<HostEntry>{{"192.0.2.10", "loginhost"}, {"2001:db8::1", "auth.example"}}));
   EXPECT_EQ(b.ModHosts, false);
   EXPECT_EQ(b.BlockSize, 3);
+  EXPECT_EQ(b.DeltaHistory, 0u);
   EXPECT_EQ(b.CodePage, 932u);
   EXPECT_EQ(b.Jobs, 4u);
   EXPECT_TRUE(b.Quiet);
@@ -48,6 +49,7 @@ TEST(CommandLine, DefaultsFollowTheReleaseAndTheMachine) {
   EXPECT_EQ(b.Revision, std::nullopt);
   EXPECT_EQ(b.ModHosts, std::nullopt);
   EXPECT_EQ(b.BlockSize, 9);
+  EXPECT_EQ(b.DeltaHistory, 3u);
   EXPECT_EQ(b.CodePage, 1252u);
   EXPECT_GE(b.Jobs, 1u);
   EXPECT_FALSE(b.Force || b.KeepOld || b.Backups || b.Quiet);
@@ -210,6 +212,24 @@ TEST(CommandLine, HelpInShortOrInFull) {
   }
 }
 
+// Every option that an action's short help names, the manual names with the same value.
+TEST(CommandLine, TheManualTellsEveryOptionOfTheShortHelps) {
+  const std::string manual = ParseCommandLine(Words("--help")).HelpText;
+  for (const char* action : {"build", "verify", "upload"}) {
+    std::istringstream help(ParseCommandLine(Words(std::string("help ") + action)).HelpText);
+    size_t options = 0;
+    for (std::string line; std::getline(help, line);) {
+      const size_t start = line.find_first_not_of(' ');
+      if (start == std::string::npos || line.compare(start, 2, "--") != 0) continue;
+      // "--name VALUE" up to the gap before the description.
+      const std::string option = line.substr(start, line.find("  ", start) - start);
+      ++options;
+      EXPECT_NE(manual.find(option), std::string::npos) << action << ": " << option;
+    }
+    EXPECT_GE(options, 4u) << action;
+  }
+}
+
 TEST(CommandLine, RefusesWhatItCannotActOnWithTheReason) {
   const struct {
     const char* line;
@@ -227,6 +247,8 @@ TEST(CommandLine, RefusesWhatItCannotActOnWithTheReason) {
        "--rev takes a number from 0 to 2147483647, not \"2147483648\""},
       {"build rel patch --rev x", "--rev takes a number from 0 to 2147483647, not \"x\""},
       {"build rel patch --jobs 0", "--jobs takes a number from 1 to 256, not \"0\""},
+      {"build rel patch --delta-history 21",
+       "--delta-history takes a number from 0 to 20, not \"21\""},
       {"build rel patch --mod-hosts 2", "--mod-hosts takes a number from 0 to 1, not \"2\""},
       {"build rel patch --code-page 1249", "--code-page 1249 is no code page known here"},
       {"build rel patch --rev", "--rev needs a value"},

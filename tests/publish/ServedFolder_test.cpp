@@ -305,6 +305,8 @@ TEST_F(ServedFolderTest, EveryFileIsMadeAnewAndOnDiskBeforeItTakesItsName) {
       const std::string from = QuotedPath(call.Arguments), to = QuotedPath(call.Arguments, 1);
       if (!from.ends_with(".publish-tmp")) continue;
       EXPECT_TRUE(onDisk[from]) << from << " takes its name before its data is on disk";
+      // The history store beside the folder is no part of what is served.
+      if (!to.starts_with(patch + "/")) continue;
       if (to == patch + "/files.lst.bz2") {
         EXPECT_TRUE(folderSyncedSincePlacing) << "the list goes in place before the names it "
                                                  "follows are on disk";

@@ -119,7 +119,9 @@ TEST_F(SummaryTest, JsonTellsScriptsTheSame) {
             "\"moved\":[{\"name\":\"data/moved.dat\",\"to\":\"files_critical\"}],"
             "\"self\":{\"old\":\"Glintpost.exe\",\"new\":\"Glintpost.exe\",\"changed\":false},"
             "\"hosts\":{\"added\":[{\"address\":\"10.0.0.2\",\"name\":\"chat.example\"}],"
-            "\"removed\":[]},\"modHosts\":{\"old\":true,\"new\":true}}}\n");
+            "\"removed\":[]},\"modHosts\":{\"old\":true,\"new\":true}},"
+            "\"deltas\":{\"count\":0,\"made\":null,\"bytes\":null,\"removed\":null},"
+            "\"oneReleaseBehind\":null}\n");
   run = RunTool(Dir, build);
   EXPECT_TRUE(PythonFinds(run.Out,
                           "assert not d[\"dryRun\"] and d[\"removed\"] == 1, d; "

@@ -112,7 +112,7 @@ TEST_F(UploadToOriginTest, ASecondUploadSendsOnlyTheChangedPackageThenSignatureA
   PublishSigned();
   const ToolRun run = Upload("--json");
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("\"revision\":2,\"packages\":4,\"sent\":[\"small.txt.bz2\","
+  EXPECT_NE(run.Out.find("\"revision\":2,\"packages\":4,\"deltas\":0,\"sent\":[\"small.txt.bz2\","
                          "\"files.lst.bz2.minisig\",\"files.lst.bz2\"]"),
             std::string::npos)
       << run.Out;

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int32_t kMaxRevision = std::numeric_limits<int32_t>::max();
+// Each revision kept costs the store the versions of the files it changed.
+constexpr int64_t kMostDeltaHistory = 20;
 
 unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -108,6 +110,9 @@ BuildOptions ReadBuild(const CLI::App& build) {
   if (const auto blockSize = Value(build, "--block-size"))
     options.BlockSize = static_cast<int>(ParseNumber("--block-size", *blockSize, 1, 9));
   options.KeepOld = Given(build, "--keep-old");
+  if (const auto history = Value(build, "--delta-history"))
+    options.DeltaHistory =
+        static_cast<unsigned>(ParseNumber("--delta-history", *history, 0, kMostDeltaHistory));
   options.Backups = Given(build, "--backups");
   options.CodePage = ReadCodePage(build);
   options.Jobs = ReadJobs(build);

@@ -14,7 +14,8 @@ struct BuildOptions {
   std::optional<int32_t> Revision;  // unset: one more than the published one
   bool Force = false;
   bool KeepOld = false;
-  bool Backups = false;  // the launchers keep backups of replaced files in "backup"
+  unsigned DeltaHistory = 3;  // earlier revisions that deltas are made from; 0: no deltas
+  bool Backups = false;       // the launchers keep backups of replaced files in "backup"
   std::vector<HostEntry> Hosts;
   std::optional<bool> ModHosts;  // unset: whether there are hosts
   std::string Self;              // empty: no [self] section

@@ -78,6 +78,9 @@ const ActionRow kBuild = {
      {"--mod-hosts", "0|1", "the ModHosts setting (default: 1 when there are hosts)"},
      {"--block-size", "1..9", "bzip2 block size, in 100 kB (default 9)"},
      {"--keep-old", nullptr, "keep the packages of files that left the release"},
+     {"--delta-history", "K",
+      "make deltas from the versions of the last K revisions (default 3, at most 20;\n"
+      "0: none), kept in PATCH_DIR.history"},
      {"--dry-run", nullptr, "tell what the publish would change, and write nothing"},
      {"--backups", nullptr,
       "the launchers keep backups in \"backup\", which the release may not hold"},
@@ -87,7 +90,7 @@ const ActionRow kBuild = {
 
 const ActionRow kVerify = {
     "verify",
-    "checks the list and every package served from PATCH_DIR or a URL",
+    "checks the list and every package and delta served from PATCH_DIR or a URL",
     "glintpost-publish verify PATCH_DIR_OR_URL [options]",
     {{"PATCH_DIR_OR_URL", "", "the served folder, or its http:// URL"}},
     {{"--key", "KEY_FILE", "also check the list's signature with this minisign public key"}},
@@ -100,7 +103,7 @@ const ActionRow kUpload = {
     {{"SERVED_DIR", "", "the served folder that build writes"},
      {"REMOTE", "", "an rclone remote path, such as s3:bucket/upd/patch"}},
     {{"--keep-removed", "DURATION",
-      "how long unlisted packages stay: 30s, 10m, 24h, 7d (default 24h)"},
+      "how long unlisted packages and deltas stay: 30s, 10m, 24h, 7d (default 24h)"},
      {"--rclone", "PATH", "the rclone program (default: rclone on PATH)"},
      {"--verify", "URL", "once uploaded, verify what URL serves"},
      {"--key", "KEY_FILE", "with --verify, also check the list's signature with this public key"},

@@ -11,7 +11,9 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "tools/publish/build/Deltas.h"
 #include "tools/publish/build/DropGuards.h"
+#include "tools/publish/build/History.h"
 #include "tools/publish/build/Jobs.h"
 #include "tools/publish/build/LockedFolder.h"
 #include "tools/publish/build/Package.h"
@@ -48,6 +50,29 @@ TNewFile WriteNew(TPlacement& placement, const std::string& target, const std::s
   file.Write(bytes.data(), bytes.size());
   file.Complete();
   return file;
+}
+
+// What a player on the served release downloads for each file that changed or is new: its package,
+// and with deltas the delta from the served version where the list names one.
+void CountBehind(const std::vector<Job>& jobs, const std::vector<DeltaEntry>& deltas,
+                 PublishSummary& summary) {
+  std::map<std::pair<std::string, std::string>, uint64_t> sizes;
+  for (const DeltaEntry& delta : deltas) sizes[{delta.NewMd5, delta.BaseMd5}] = delta.Size;
+  for (const Job& job : jobs) {
+    if (job.Previous && job.Previous->Md5 == job.Entry.Md5) continue;
+    summary.BehindPackages += job.Entry.PackageSize;
+    const auto delta = job.Previous ? sizes.find({job.Entry.Md5, job.Previous->Md5}) : sizes.end();
+    summary.BehindWithDeltas += delta != sizes.end() ? delta->second : job.Entry.PackageSize;
+  }
+}
+
+// The files whose versions the history store keeps once the list is published.
+std::vector<HistoryFile> FilesToKeep(const std::vector<Job>& jobs, const BuildOptions& options) {
+  std::vector<HistoryFile> files;
+  for (const Job& job : jobs)
+    if (job.Where != Section::Self && job.File.Size >= kDeltaMinimumSize)
+      files.push_back({job.ListName, job.Entry.Md5, options.ReleaseDir + "/" + job.File.Path});
+  return files;
 }
 
 }  // namespace
@@ -88,7 +113,7 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
 
   TPlacement placement;
   PackJobs(jobs, options, folder ? &*folder : nullptr, placement, showProgress);
-  const FileList list = ListOfJobs(jobs, summary.Revision, options);
+  FileList list = ListOfJobs(jobs, summary.Revision, options);
   summary.Changes = CompareLists(served.List.get(), list);
   summary.DryRun = options.DryRun;
   summary.Packed =
@@ -105,10 +130,34 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
     summary.Warnings.push_back(signaturePath +
                                " is left from a signed publish: launchers built with a key "
                                "refuse this unsigned list (--sign signs it)");
-  if (options.DryRun) return summary;
+  // Deltas from the versions the history store keeps, beside the served folder; bases that only
+  // the served packages hold are unpacked before the new packages replace them.
+  std::optional<THistory> history;
+  std::vector<DeltaJob> deltaJobs;
+  if (options.DeltaHistory > 0) {
+    history.emplace(options.PatchDir, options.DeltaHistory, summary.Warnings);
+    if (served.List) history->Follow(*served.List);
+    deltaJobs = PlanDeltas(jobs, *history, options, summary.Warnings);
+  }
+  if (options.DryRun) {
+    summary.Deltas = deltaJobs.size();
+    return summary;
+  }
+  DeltaSizes servedDeltas;
+  if (served.List)
+    for (const DeltaEntry& delta : served.List->Deltas)
+      servedDeltas[{delta.NewMd5, delta.BaseMd5}] = delta.Size;
+  DeltaResult deltas = MakeDeltas(deltaJobs, servedDeltas, options, *folder, placement,
+                                  showProgress, summary.Warnings);
+  list.Deltas = deltas.Listed;
+  summary.Deltas = deltas.Listed.size();
+  summary.DeltasMade = deltas.Fresh.size();
+  for (const DeltaEntry& delta : deltas.Listed) summary.DeltaBytes += delta.Size;
+  CountBehind(jobs, deltas.Listed, summary);
 
   for (Job& job : jobs)
     if (job.Package) placement.PutInPlace(*job.Package);
+  for (TNewFile& delta : deltas.Fresh) placement.PutInPlace(delta);
 
   // The list and its package are made in memory, and what is signed is what is written: no
   // file is read back, which another program could have changed meanwhile.
@@ -134,8 +183,12 @@ PublishSummary Publish(const BuildOptions& options, bool showProgress) {
   placement.Finish(packageFile);
   folder->Keep();
 
-  if (!options.KeepOld)
+  if (!options.KeepOld) {
     summary.Removed = RemoveLeftPackages(previous, jobs, options, summary.Warnings);
+    summary.DeltasRemoved = RemoveUnlistedDeltas(list.Deltas, options, summary.Warnings);
+  }
+  if (history)
+    history->Commit(summary.Revision, FilesToKeep(jobs, options), options.Jobs, summary.Warnings);
   if (platform::Interrupted())
     summary.Warnings.push_back("interrupted after revision " + std::to_string(summary.Revision) +
                                " was published: the publish was completed");

@@ -55,3 +55,32 @@ size_t RemoveLeftPackages(const std::map<std::string, ListEntry>& previous,
   }
   return removed;
 }
+
+// Removes the deltas of the served folder that listed does not name, and their folder when they
+// leave it empty; returns how many. Other files there are left alone; a delta that cannot be
+// removed is a warning.
+size_t RemoveUnlistedDeltas(const std::vector<DeltaEntry>& listed, const BuildOptions& options,
+                            std::vector<std::string>& warnings) {
+  std::set<std::string> kept;
+  for (const DeltaEntry& delta : listed) kept.insert(options.PatchDir + "/" + DeltaPath(delta));
+  const std::string folder = options.PatchDir + "/deltas";
+  std::vector<std::string> unlisted;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(platform::TextToPath(folder), error), end;
+       !error && entry != end; entry.increment(error)) {
+    std::string name;
+    platform::PathToText(entry->path().filename(), name);
+    if (IsDeltaPath("deltas/" + name) && !kept.count(folder + "/" + name))
+      unlisted.push_back(folder + "/" + name);
+  }
+  size_t removed = 0;
+  for (const std::string& path : unlisted) {
+    if (!platform::RemoveFile(path)) {
+      warnings.push_back("Cannot remove \"" + path + "\": " + platform::LastErrorMessage());
+      continue;
+    }
+    ++removed;
+  }
+  RemoveEmptyFolders(folder, options.PatchDir);
+  return removed;
+}

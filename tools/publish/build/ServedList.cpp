@@ -125,5 +125,6 @@ bool ChangesNothing(const FileList& list, bool packedAny, const ServedList& serv
   if (options.Revision || !served.List || !served.Revision || packedAny) return false;
   FileList same = *served.List;
   same.Revision = list.Revision;
+  same.Deltas = list.Deltas;  // deltas only save bytes: they are made anew with the next release
   return ListText(same) == ListText(list);
 }

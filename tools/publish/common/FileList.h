@@ -15,6 +15,18 @@ struct ListEntry {
   bool operator==(const ListEntry&) const = default;
 };
 
+// One line of [deltas]: the served file deltas\<NewMd5>-<BaseMd5>.gpd turns the file with the
+// digest BaseMd5 into the file with NewMd5; its size and BLAKE2b-256 (64 lowercase hex digits).
+struct DeltaEntry {
+  std::string NewMd5;
+  std::string BaseMd5;
+  uint64_t Size = 0;
+  std::string Blake2b;
+
+  bool operator==(const DeltaEntry&) const = default;
+  auto operator<=>(const DeltaEntry&) const = default;
+};
+
 struct HostEntry {
   std::string Address;
   std::string Name;
@@ -30,7 +42,13 @@ struct FileList {
   std::optional<ListEntry> Self;
   std::vector<ListEntry> Critical;
   std::vector<ListEntry> Normal;
+  std::vector<DeltaEntry> Deltas;  // in the order of their lines
 };
+
+// The served name of the delta, "deltas/<new md5>-<base md5>.gpd" ("/" between folders); the list
+// writes it with "\".
+std::string DeltaPath(const DeltaEntry& delta);
+bool IsDeltaPath(const std::string& path);
 
 // The list's text: CR LF line ends, no byte order mark, empty sections left out.
 std::string ListText(const FileList& list);

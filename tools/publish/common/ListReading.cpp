@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <optional>
 
 #include "engine/HostsFile.h"
@@ -9,7 +10,9 @@
 #include "tools/publish/common/TemporaryFile.h"
 #include "tools/publish/common/Unpack.h"
 #include "tools/publish/common/WholeFile.h"
+#include "util/Ascii.h"
 #include "util/Exceptions.h"
+#include "util/Hex.h"
 #include "util/Misc.h"
 #include "util/Numbers.h"
 
@@ -35,6 +38,32 @@ std::vector<ListEntry> ReadEntries(TListFile& list, const std::string& section,
     entries.push_back({fields[2], fields[1], *size});
   }
   return entries;
+}
+
+// Whether text is a BLAKE2b-256 digest in hex: 64 lowercase hexadecimal digits.
+bool IsBlake2bHex(const std::string& text) {
+  return text.size() == 64 && FromHex(text) && AsciiLower(text) == text;
+}
+
+// The lines of [deltas]; a line that a launcher skips (NEW_MD5|BASE_MD5|SIZE|BLAKE2B, the size from
+// 1 to 2^31-1) is a problem.
+std::vector<DeltaEntry> ReadDeltas(TListFile& list, std::vector<std::string>& problems) {
+  std::vector<DeltaEntry> deltas;
+  const TStringList lines = list.ReadSection("deltas");
+  if (lines[0] == "FAIL") return deltas;
+  for (const std::string& line : lines) {
+    const TStringList fields = SplitFields(line, "|");
+    const std::optional<uint64_t> size =
+        fields.Count() == 4 ? ListedSize(fields[1]) : std::optional<uint64_t>();
+    if (fields.Count() != 4 || !IsDigestHex(fields[3]) || !IsDigestHex(fields[2]) || !size ||
+        *size == 0 || *size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
+        !IsBlake2bHex(fields[0])) {
+      problems.push_back("[deltas] \"" + line + "\": not NEW_MD5|BASE_MD5|SIZE|BLAKE2B");
+      continue;
+    }
+    deltas.push_back({fields[3], fields[2], *size, fields[0]});
+  }
+  return deltas;
 }
 
 // The number that a launcher's run reads for key in [settings], or a problem: the run fails on a
@@ -99,5 +128,6 @@ FileList ReadListPackage(TStream& package, std::vector<std::string>& problems) {
   if (!self.empty()) result.Self = self[0];
   result.Critical = ReadEntries(list, "files_critical", problems);
   result.Normal = ReadEntries(list, "files_normal", problems);
+  result.Deltas = ReadDeltas(list, problems);
   return result;
 }

@@ -13,7 +13,9 @@ class TRollingHash {
   // The hash of width bytes from bytes on.
   uint64_t Of(const uint8_t* bytes) const;
   // The hash once the window drops out and takes in.
-  uint64_t Roll(uint64_t hash, uint8_t out, uint8_t in) const { return hash * kFactor + in - out * OutFactor; }
+  uint64_t Roll(uint64_t hash, uint8_t out, uint8_t in) const {
+    return hash * kFactor + in - out * OutFactor;
+  }
 
  private:
   static constexpr uint64_t kFactor = 0x100000001b3;

@@ -24,8 +24,12 @@ constexpr int32_t kCompareBytes = 1 << 20;
 class TMatcher {
  public:
   TMatcher(TFileWindow& base, TFileWindow& news, TDeltaWriter& writer)
-      : Base(base), News(news), Writer(writer), BlockBytes(BlockBytesFor(base.Size())),
-        Hash(BlockBytes), Index(base, Hash, BlockBytes) {}
+      : Base(base),
+        News(news),
+        Writer(writer),
+        BlockBytes(BlockBytesFor(base.Size())),
+        Hash(BlockBytes),
+        Index(base, Hash, BlockBytes) {}
 
   void Run() {
     const int64_t newSize = News.Size();

@@ -66,9 +66,12 @@ void TDeltaCompressor::Finish(const TCompressedOutput& out) {
 }
 
 TDeltaWriter::TDeltaWriter(const std::string& path, int64_t baseSize, int64_t newSize)
-    : Path(path), File(path, platform::FileMode::CreateExclusive),
-      LiteralsPath(path + ".literals"), LiteralsFile(LiteralsPath, platform::FileMode::CreateExclusive),
-      BaseSize(baseSize), NewSize(newSize) {
+    : Path(path),
+      File(path, platform::FileMode::CreateExclusive),
+      LiteralsPath(path + ".literals"),
+      LiteralsFile(LiteralsPath, platform::FileMode::CreateExclusive),
+      BaseSize(baseSize),
+      NewSize(newSize) {
   if (!File.IsOpen()) platform::RaiseLastError("Cannot create", path);
   if (!LiteralsFile.IsOpen()) platform::RaiseLastError("Cannot create", LiteralsPath);
 }

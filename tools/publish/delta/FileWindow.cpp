@@ -5,7 +5,9 @@
 #include "platform/error.h"
 
 TFileWindow::TFileWindow(const std::string& path, int32_t windowBytes, int32_t behindBytes)
-    : Path(path), File(path, platform::FileMode::OpenReadDenyWrite), Bytes(windowBytes),
+    : Path(path),
+      File(path, platform::FileMode::OpenReadDenyWrite),
+      Bytes(windowBytes),
       Behind(behindBytes) {
   if (!File.IsOpen()) platform::RaiseLastError("Cannot open", path);
   FileSize = File.Seek(0, platform::SeekOrigin::End);
@@ -25,8 +27,8 @@ int32_t TFileWindow::Available(int64_t position) const {
 void TFileWindow::Fill(int64_t from) {
   if (File.Seek(from, platform::SeekOrigin::Begin) != from)
     platform::RaiseLastError("Cannot read", Path);
-  const auto wanted = static_cast<int32_t>(
-      std::min<int64_t>(static_cast<int64_t>(Bytes.size()), FileSize - from));
+  const auto wanted =
+      static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(Bytes.size()), FileSize - from));
   int32_t got = 0;
   while (got < wanted) {
     const int32_t step = File.Read(Bytes.data() + got, wanted - got);

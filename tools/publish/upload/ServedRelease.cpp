@@ -9,6 +9,7 @@
 #include "engine/Paths.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "tools/publish/build/History.h"
 #include "tools/publish/common/ListReading.h"
 #include "tools/publish/common/PublishErrors.h"
 #include "tools/publish/common/Signing.h"
@@ -18,6 +19,28 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// What is wrong with the served file package.Local of the folder, which should have
+// package.Size bytes; empty when nothing is. A file that is really in the history store is never
+// uploaded, whatever links lead to it.
+std::string FileProblem(const std::string& folder, const ServedPackage& package) {
+  std::error_code error;
+  const fs::path path = platform::TextToPath(folder + "/" + package.Local);
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (fs::is_symlink(status)) return package.Local + ": a link, which is not uploaded";
+  if (!fs::is_regular_file(status)) return package.Local + ": missing";
+  const fs::path store = fs::weakly_canonical(platform::TextToPath(HistoryFolder(folder)), error);
+  const fs::path real = fs::canonical(path, error);
+  if (error) return package.Local + ": " + error.message();
+  if (std::mismatch(store.begin(), store.end(), real.begin(), real.end()).first == store.end())
+    return package.Local + ": in the history store, which is never uploaded";
+  const uintmax_t size = fs::file_size(path, error);
+  if (error) return package.Local + ": " + error.message();
+  if (size != package.Size)
+    return package.Local + ": " + std::to_string(size) + " bytes, the list says " +
+           std::to_string(package.Size);
+  return "";
+}
 
 // What is wrong with the package of a listed entry, in its folder; empty when nothing is. Fills
 // package in.
@@ -34,17 +57,7 @@ std::string PackageProblem(const std::string& folder, const ListEntry& entry, bo
   package.Local += ".bz2";
   package.Remote += ".bz2";
   package.Size = entry.PackageSize;
-  std::error_code error;
-  const fs::path path = platform::TextToPath(folder + "/" + package.Local);
-  const fs::file_status status = fs::symlink_status(path, error);
-  if (fs::is_symlink(status)) return package.Local + ": a link, which is not uploaded";
-  if (!fs::is_regular_file(status)) return package.Local + ": missing";
-  const uintmax_t size = fs::file_size(path, error);
-  if (error) return package.Local + ": " + error.message();
-  if (size != entry.PackageSize)
-    return package.Local + ": " + std::to_string(size) + " bytes, the list says " +
-           std::to_string(entry.PackageSize);
-  return "";
+  return FileProblem(folder, package);
 }
 
 }  // namespace
@@ -77,6 +90,15 @@ ServedRelease ReadServedRelease(const std::string& folder, unsigned codePage) {
     const std::string problem = PackageProblem(folder, *entry, self, codePage, package);
     if (problem.empty())
       release.Packages.push_back(package);
+    else
+      problems.push_back(problem);
+  }
+  for (const DeltaEntry& delta : list.Deltas) {
+    const std::string path = DeltaPath(delta);
+    const ServedPackage served{path, path, delta.Size};
+    const std::string problem = FileProblem(folder, served);
+    if (problem.empty())
+      release.Deltas.push_back(served);
     else
       problems.push_back(problem);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ListNames.h"
+#include "tools/publish/common/FileList.h"
 #include "util/Exceptions.h"
 #include "util/Numbers.h"
 
@@ -19,6 +20,7 @@ std::optional<int64_t> RecordedSeconds(const std::string& text) {
 }  // namespace
 
 bool IsRemovablePackage(const std::string& path) {
+  if (IsDeltaPath(path)) return true;
   if (!path.ends_with(".bz2") || path == kListPackage || path.size() > 4096) return false;
   if (std::any_of(path.begin(), path.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

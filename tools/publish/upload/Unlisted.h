@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-// An upload removes a package only once no list it uploaded has named it for a while, since
-// launchers may still follow the list before. The remote keeps a record of when each package was
-// first found unlisted, in a file of ours beside the list.
+// An upload removes a package or a delta only once no list it uploaded has named it for a while,
+// since launchers may still follow the list before. The remote keeps a record of when each package
+// was first found unlisted, in a file of ours beside the list.
 constexpr char kUnlistedRecordName[] = ".publish-unlisted";
 
 // When each package of the remote folder that the uploaded list does not name was first found so
 // ("/" paths below the folder, seconds since 1970).
 using UnlistedSince = std::map<std::string, int64_t>;
 
-// Whether a path below the remote folder is one that an upload may remove: a package (".bz2"),
-// not the list's, inside the folder ("/" between folders, none empty, "." or ".."), with no
-// control character or "\".
+// Whether a path below the remote folder is one that an upload may remove: a delta
+// ("deltas/NEW-BASE.gpd"), or a package (".bz2"), not the list's, inside the folder ("/" between
+// folders, none empty, "." or ".."), with no control character or "\".
 bool IsRemovablePackage(const std::string& path);
 
 // The record's text, read back from the remote and so checked strictly: raises EConvertError,

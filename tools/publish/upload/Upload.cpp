@@ -11,6 +11,7 @@
 #include "engine/md5.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "tools/publish/common/FileList.h"
 #include "tools/publish/common/FolderLock.h"
 #include "tools/publish/common/Parallel.h"
 #include "tools/publish/common/Progress.h"
@@ -33,37 +34,39 @@ int64_t NowSeconds() {
       .count();
 }
 
-// The packages that the remote lacks or holds otherwise, in the list's order; files are hashed on
-// jobs threads.
+// The packages, then the deltas, that the remote lacks or holds otherwise, in the list's order;
+// files are hashed on jobs threads.
 std::vector<const ServedPackage*> PackagesToSend(const ServedRelease& release,
                                                  const RemoteState& remote,
                                                  const UploadOptions& options) {
-  std::vector<char> held(release.Packages.size(), 0);
+  std::vector<const ServedPackage*> files;
+  for (const auto* kind : {&release.Packages, &release.Deltas})
+    for (const ServedPackage& file : *kind) files.push_back(&file);
+  std::vector<char> held(files.size(), 0);
   RunParallel(
-      release.Packages.size(), options.Jobs,
+      files.size(), options.Jobs,
       [&](size_t i) {
-        const ServedPackage& package = release.Packages[i];
-        held[i] = RemoteHolds(remote, package.Remote, package.Size, [&] {
-          return DigestToHex(ReadFileDigest(options.ServedDir + "/" + package.Local));
+        held[i] = RemoteHolds(remote, files[i]->Remote, files[i]->Size, [&] {
+          return DigestToHex(ReadFileDigest(options.ServedDir + "/" + files[i]->Local));
         });
       },
       [] {});
   std::vector<const ServedPackage*> send;
   for (size_t i = 0; i < held.size(); ++i)
-    if (!held[i]) send.push_back(&release.Packages[i]);
+    if (!held[i]) send.push_back(files[i]);
   return send;
 }
 
 }  // namespace
 
 // Uploads the served folder options.ServedDir to the rclone remote options.Remote, each step only
-// once the one before has succeeded: the packages that the remote lacks or holds with another
-// size or MD5, then the signature, then the list package, then the removal of the packages that
-// no uploaded list has named for options.KeepRemoved seconds. Until the list package is sent, the
-// remote serves the list it served. Holds the served folder's lock meanwhile. Raises ERefused
-// (nothing sent) for a served folder that is not whole, EInOutError for a folder that cannot be
-// read and for rclone's failures, with its reason. A dry run reads the remote, takes no lock and
-// changes nothing.
+// once the one before has succeeded: the packages and deltas that the remote lacks or holds with
+// another size or MD5, then the signature, then the list package, then the removal of the
+// packages and deltas that no uploaded list has named for options.KeepRemoved seconds. Until the
+// list package is sent, the remote serves the list it served. Holds the served folder's lock
+// meanwhile. Raises ERefused (nothing sent) for a served folder that is not whole, EInOutError for
+// a folder that cannot be read and for rclone's failures, with its reason. A dry run reads the
+// remote, takes no lock and changes nothing.
 UploadSummary Upload(const UploadOptions& options, bool showProgress) {
   UploadSummary summary;
   summary.DryRun = options.DryRun;
@@ -80,6 +83,7 @@ UploadSummary Upload(const UploadOptions& options, bool showProgress) {
   const ServedRelease release = ReadServedRelease(options.ServedDir, options.CodePage);
   summary.Revision = release.Revision;
   summary.Packages = release.Packages.size();
+  summary.Deltas = release.Deltas.size();
   const TRclone rclone(options.Rclone);
   const RemoteState remote = ReadRemote(rclone, options.Remote, summary.Warnings);
 
@@ -87,8 +91,10 @@ UploadSummary Upload(const UploadOptions& options, bool showProgress) {
   std::string served;
   platform::PathToText(std::filesystem::absolute(platform::TextToPath(options.ServedDir)), served);
   std::map<std::string, uint64_t> packages;
+  size_t deltas = 0;
   for (const ServedPackage* package : PackagesToSend(release, remote, options)) {
     packages[package->Remote] = package->Size;
+    deltas += IsDeltaPath(package->Remote);
     summary.Sent.push_back(package->Remote);
     summary.SentBytes += package->Size;
   }
@@ -113,7 +119,8 @@ UploadSummary Upload(const UploadOptions& options, bool showProgress) {
   std::vector<std::string> remoteFiles;
   for (const auto& [path, file] : remote.Files) remoteFiles.push_back(path);
   std::set<std::string> listed = {kListPackage};
-  for (const ServedPackage& package : release.Packages) listed.insert(package.Remote);
+  for (const auto* kind : {&release.Packages, &release.Deltas})
+    for (const ServedPackage& file : *kind) listed.insert(file.Remote);
   auto plan = [&] {
     const RemovalPlan planned =
         PlanRemovals(remoteFiles, listed, remote.Record, NowSeconds(), options.KeepRemoved);
@@ -130,7 +137,9 @@ UploadSummary Upload(const UploadOptions& options, bool showProgress) {
 
   if (!packages.empty())
     Send(rclone, served, options, packages,
-         "sending " + std::to_string(packages.size()) + " packages", showProgress);
+         "sending " + std::to_string(packages.size() - deltas) + " packages" +
+             (deltas > 0 ? " and " + std::to_string(deltas) + " deltas" : ""),
+         showProgress);
   if (signature)
     Send(rclone, served, options, {{kListSignature, *signature}}, "sending the signature", false);
   if (list)

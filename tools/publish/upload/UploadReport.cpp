@@ -44,7 +44,9 @@ std::string UploadReport(const UploadSummary& summary) {
   for (const UploadSummary::Waiting& kept : summary.Kept)
     report += "waiting  " + kept.Path + " (not listed; removed by an upload from " +
               UtcText(kept.Due) + ")\n";
-  const std::string packages = std::to_string(summary.Packages) + " packages, ";
+  const std::string packages =
+      std::to_string(summary.Packages) + " packages, " +
+      (summary.Deltas > 0 ? std::to_string(summary.Deltas) + " deltas, " : "");
   const std::string sent = std::to_string(summary.Sent.size()) + " files " +
                            (dry ? "to send" : "sent") + " (" + Mebibytes(summary.SentBytes) + "), ";
   const std::string removed = std::to_string(summary.Removed.size()) +
@@ -64,6 +66,7 @@ std::string UploadReportJson(const UploadSummary& summary) {
   return JsonText({{"dryRun", summary.DryRun},
                    {"revision", summary.Revision},
                    {"packages", summary.Packages},
+                   {"deltas", summary.Deltas},
                    {"sent", summary.Sent},
                    {"sentBytes", summary.SentBytes},
                    {"removed", summary.Removed},

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/BZip2.h"
+#include "engine/Blake2b.h"
 #include "engine/ListNames.h"
 #include "engine/ListSignature.h"
 #include "engine/Minisign.h"
@@ -17,6 +18,8 @@
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
+#include "tools/publish/build/History.h"
+#include "tools/publish/common/DeltaCheck.h"
 #include "tools/publish/common/FolderLock.h"
 #include "tools/publish/common/ListReading.h"
 #include "tools/publish/common/Parallel.h"
@@ -144,6 +147,38 @@ std::vector<std::string> CheckEntry(const TPackageSource& source, const Entry& e
   return problems;
 }
 
+// The problems of a delta the list names: it must be there, of the listed size and BLAKE2b digest
+// and, where its base is at hand (base not empty), make the new contents of it. applied tells
+// whether that was checked and held.
+std::vector<std::string> CheckDelta(const TPackageSource& source, const DeltaEntry& delta,
+                                    const std::string& base, bool& applied) {
+  const std::string path = DeltaPath(delta);
+  std::vector<std::string> problems;
+  TBlake2b digest;
+  uint64_t size = 0;
+  try {
+    const std::unique_ptr<TStream> stream = source.Open(ReplaceAll(path, "/", "\\"), path);
+    if (!stream) return {path + ": missing"};
+    char piece[65536];
+    for (int32_t got; (got = stream->Read(piece, sizeof piece)) > 0; size += got)
+      digest.Update(piece, static_cast<size_t>(got));
+  } catch (const EFetchError& e) {
+    return {FetchProblem(path, e)};
+  }
+  const std::string stale = source.IsUrl() ? kStaleHint : "";
+  if (size != delta.Size)
+    problems.push_back(path + ": " + std::to_string(size) + " bytes, the list says " +
+                       std::to_string(delta.Size) + stale);
+  else if (const std::string hex = digest.FinalHex(); hex != delta.Blake2b)
+    problems.push_back(path + ": its BLAKE2b digest is " + hex + ", the list says " +
+                       delta.Blake2b + stale);
+  if (!problems.empty() || base.empty() || source.IsUrl()) return problems;
+  std::string why;
+  applied = DeltaMakes(source.Folder() + "/" + path, base, delta.NewMd5, why);
+  if (!applied) problems.push_back(path + ": it does not make the new contents (" + why + ")");
+  return problems;
+}
+
 }  // namespace
 
 // Checks the list in options.Target, a folder or an http:// or https:// URL, and every package it
@@ -219,6 +254,24 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
         if (showProgress) progress.Show();
       });
   if (showProgress) progress.Finish();
+  // Locally, the bases are the history store's versions beside the folder.
+  const std::string versions = source.IsUrl() ? "" : HistoryFolder(source.Folder()) + "/versions/";
+  std::vector<std::vector<std::string>> deltaProblems(list.Deltas.size());
+  std::vector<char> applied(list.Deltas.size(), 0);
+  RunParallel(
+      list.Deltas.size(), options.Jobs,
+      [&](size_t i) {
+        const std::string base = versions + list.Deltas[i].BaseMd5;
+        bool held = false;
+        deltaProblems[i] =
+            CheckDelta(source, list.Deltas[i],
+                       !versions.empty() && platform::FileExists(base) ? base : "", held);
+        applied[i] = held;
+      },
+      [] {});
+  for (const auto& found : deltaProblems) problems.push_back(found);
+  summary.Deltas = list.Deltas.size();
+  summary.DeltasApplied = static_cast<size_t>(std::count(applied.begin(), applied.end(), 1));
   for (const auto& found : problems)
     summary.Problems.insert(summary.Problems.end(), found.begin(), found.end());
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -235,6 +288,7 @@ VerifySummary Verify(const VerifyOptions& options, bool showProgress) {
       if (platform::FromCodePage(entry.Listed.Name, options.CodePage, path))
         expected.insert(ReplaceAll(path, "\\", "/") + ".bz2");
     }
+    for (const DeltaEntry& delta : list.Deltas) expected.insert(DeltaPath(delta));
     FindUnlisted(platform::TextToPath(source.Folder()), "", expected, summary.Unlisted);
   }
   return summary;

@@ -10,6 +10,8 @@
 
 struct VerifySummary {
   size_t Packages = 0;
+  size_t Deltas = 0;         // listed in [deltas], each checked
+  size_t DeltasApplied = 0;  // of those, found to make their new contents of a base at hand
   std::vector<std::string> Problems;  // each names the path concerned
   // Files of a served folder that the list does not name: no launcher fetches them, so they are
   // reported without failing the verification (a killed publish may leave some).

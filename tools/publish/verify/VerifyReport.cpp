@@ -12,6 +12,9 @@ std::string VerifyReport(const VerifySummary& summary) {
              ", revision " + std::to_string(summary.Signature->Revision) + "\n";
   report += std::to_string(summary.Packages) + " packages checked, " +
             std::to_string(summary.Problems.size()) + " problems";
+  if (summary.Deltas > 0)
+    report += "; " + std::to_string(summary.Deltas) + " deltas checked, " +
+              std::to_string(summary.DeltasApplied) + " of them applied to their bases";
   if (!summary.Uncached.empty())
     report += "; " + std::to_string(summary.Uncached.size()) +
               " packages served without Cache-Control: no-cache, a warning: launchers check "
@@ -30,7 +33,9 @@ JsonValue VerifyJson(const VerifySummary& summary) {
           {"problems", summary.Problems},
           {"unlisted", summary.Unlisted},
           {"uncached", summary.Uncached},
-          {"signature", signature}};
+          {"signature", signature},
+          {"deltas", summary.Deltas},
+          {"deltasApplied", summary.DeltasApplied}};
 }
 
 // The warning on the error output for packages served without Cache-Control: no-cache; empty for
