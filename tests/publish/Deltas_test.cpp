@@ -194,17 +194,33 @@ TEST_F(DeltaTest, ADryRunTellsAndChangesNothingHereOrInTheStore) {
   ExpectUnchanged(Patch(), served, "the served folder after a dry run");
   ExpectUnchanged(History(), store, "the history store after a dry run");
 
-  const ToolRun run = RunTool(Dir, "build release patch --json -q");
+  // The publish says what the delta saves: 200,000 random bytes pack to about 196 KiB.
+  const ToolRun run = RunTool(Dir, "build release patch");
   ASSERT_EQ(run.Status, 0) << run.Err;
-  const FileList list = Published();
+  FileList list = Published();
   ASSERT_EQ(list.Deltas.size(), 1u);
-  const uint64_t package = list.Normal[0].PackageSize, delta = list.Deltas[0].Size;
-  EXPECT_NE(
-      run.Out.find("\"deltas\":{\"count\":1,\"made\":1,\"bytes\":" + std::to_string(delta) +
-                   ",\"removed\":0},\"oneReleaseBehind\":{\"packages\":" + std::to_string(package) +
-                   ",\"withDeltas\":" + std::to_string(delta) + "}}"),
-      std::string::npos)
+  const std::string delta = std::to_string(list.Deltas[0].Size / 1024) + ".";
+  EXPECT_NE(run.Out.find("\ndeltas: 1 listed (" + delta + ""), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(" KiB), 1 made afresh; a player one release behind downloads " + delta),
+            std::string::npos)
       << run.Out;
+  EXPECT_NE(run.Out.find(" KiB instead of 19"), std::string::npos) << run.Out;
+
+  // Two deltas to the next version; one from the version a player one release behind has.
+  Put("big.dat", BigVersion('C'));
+  const ToolRun json = RunTool(Dir, "build release patch --json -q");
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  list = Published();
+  ASSERT_EQ(list.Deltas.size(), 2u);
+  const auto& fromB =
+      list.Deltas[0].BaseMd5 == Md5Hex(BigVersion('B')) ? list.Deltas[0] : list.Deltas[1];
+  EXPECT_NE(json.Out.find("\"deltas\":{\"count\":2,\"made\":2,\"bytes\":" +
+                          std::to_string(list.Deltas[0].Size + list.Deltas[1].Size) +
+                          ",\"removed\":1},\"oneReleaseBehind\":{\"packages\":" +
+                          std::to_string(list.Normal[0].PackageSize) +
+                          ",\"withDeltas\":" + std::to_string(fromB.Size) + "}}"),
+            std::string::npos)
+      << json.Out;
 }
 
 // A publish that fails once the packages and deltas are in place, before the list, leaves the
@@ -238,6 +254,37 @@ TEST_F(DeltaTest, AFailedPublishLeavesTheStoreAsItWas) {
     ExpectDeltasMake(list, {{Md5Hex(BigVersion('A')), BigVersion('A')},
                             {Md5Hex(BigVersion('B')), BigVersion('B')}});
   }
+}
+
+// A store whose record cannot be read is a warning: the deltas come from the served revision's
+// versions alone, and the record is written anew, which the next publish reads.
+TEST_F(DeltaTest, AnUnreadableRecordIsAWarningAndTheStoreFollowsTheServedRevision) {
+  Put("big.dat", BigVersion('A'));
+  Publish(3);
+  Put("big.dat", BigVersion('B'));
+  Publish(3);
+  WriteFileBytes(History() + "/revisions", "not a record\n");
+  Put("big.dat", BigVersion('C'));
+  const PublishSummary summary = Publish(3);
+  ASSERT_EQ(summary.Warnings.size(), 1u);
+  EXPECT_NE(summary.Warnings[0].find("/patch.history/revisions\" cannot be read (line 1 is not "
+                                     "\"glintpost-publish history 1\"): deltas are made from the "
+                                     "served revision only, and it is written anew"),
+            std::string::npos)
+      << summary.Warnings[0];
+  const auto pairs = [&] {
+    std::set<std::pair<std::string, std::string>> listed;
+    for (const DeltaEntry& delta : Published().Deltas) listed.insert({delta.NewMd5, delta.BaseMd5});
+    return listed;
+  };
+  const std::string b = Md5Hex(BigVersion('B')), c = Md5Hex(BigVersion('C')),
+                    d = Md5Hex(BigVersion('D'));
+  EXPECT_EQ(pairs(), (std::set<std::pair<std::string, std::string>>{{c, b}}));
+  EXPECT_EQ(Names(History() + "/versions"), (std::set<std::string>{b, c}));
+
+  Put("big.dat", BigVersion('D'));
+  EXPECT_EQ(Publish(3).Warnings, std::vector<std::string>{});
+  EXPECT_EQ(pairs(), (std::set<std::pair<std::string, std::string>>{{d, b}, {d, c}}));
 }
 
 // verify checks each listed delta: there, of its size and digest, and applied to its base from

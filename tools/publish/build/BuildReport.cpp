@@ -6,9 +6,12 @@
 
 namespace {
 
-std::string Mebibytes(uint64_t bytes) {
+// In MiB, or in KiB below one MiB, where deltas often are.
+std::string Amount(uint64_t bytes) {
+  const bool small = bytes < (1 << 20);
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  std::snprintf(text, sizeof text, small ? "%.1f KiB" : "%.1f MiB",
+                static_cast<double>(bytes) / (small ? 1024.0 : 1024.0 * 1024.0));
   return text;
 }
 
@@ -19,11 +22,10 @@ std::string DeltasLine(const PublishSummary& summary) {
   if (summary.DryRun)
     return "deltas: " + std::to_string(summary.Deltas) +
            " to make or reuse, each listed only if it is smaller than half its file's package\n";
-  return "deltas: " + std::to_string(summary.Deltas) + " listed (" + Mebibytes(summary.DeltaBytes) +
+  return "deltas: " + std::to_string(summary.Deltas) + " listed (" + Amount(summary.DeltaBytes) +
          "), " + std::to_string(summary.DeltasMade) +
-         " made afresh; a player one release behind downloads " +
-         Mebibytes(summary.BehindWithDeltas) + " instead of " + Mebibytes(summary.BehindPackages) +
-         "\n";
+         " made afresh; a player one release behind downloads " + Amount(summary.BehindWithDeltas) +
+         " instead of " + Amount(summary.BehindPackages) + "\n";
 }
 
 // The deltas' figures for --json; what a dry run cannot know is null.

@@ -28,18 +28,6 @@ const char kRecordName[] = "revisions";
 // The record is read whole: ten revisions of 100,000 files take about 5 MB.
 constexpr size_t kLargestRecord = 64 << 20;
 
-}  // namespace
-
-std::string HistoryFolder(const std::string& patchDir) {
-  std::error_code error;
-  fs::path patch = fs::weakly_canonical(platform::TextToPath(patchDir), error);
-  if (error) patch = fs::absolute(platform::TextToPath(patchDir));
-  if (!patch.has_filename()) patch = patch.parent_path();
-  std::string folder;
-  platform::PathToText(patch, folder);
-  return folder + ".history";
-}
-
 // One line "glintpost-publish history 1", then for each revision, oldest first, a line "revision N"
 // and one line "MD5|NAME" per file.
 std::string HistoryText(const std::vector<HistoryRecord>& records) {
@@ -86,6 +74,18 @@ std::vector<HistoryRecord> ParseHistory(const std::string& text) {
   return records;
 }
 
+}  // namespace
+
+std::string HistoryFolder(const std::string& patchDir) {
+  std::error_code error;
+  fs::path patch = fs::weakly_canonical(platform::TextToPath(patchDir), error);
+  if (error) patch = fs::absolute(platform::TextToPath(patchDir));
+  if (!patch.has_filename()) patch = patch.parent_path();
+  std::string folder;
+  platform::PathToText(patch, folder);
+  return folder + ".history";
+}
+
 // The store beside patchDir, which keeps keep revisions, as it is now; nothing is written yet. A
 // record that cannot be read is a warning: the store starts afresh, and deltas are made again from
 // the next publish on.
@@ -97,7 +97,7 @@ THistory::THistory(const std::string& patchDir, size_t keep, std::vector<std::st
     Known = ParseHistory(ReadSmallFile(path, "history record", kLargestRecord));
   } catch (const Exception& e) {
     warnings.push_back("the history store's record \"" + path + "\" cannot be read (" + e.Message +
-                       "): no delta from earlier revisions this time, and it is written anew");
+                       "): deltas are made from the served revision only, and it is written anew");
   }
 }
 

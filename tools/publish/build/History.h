@@ -21,12 +21,7 @@ std::string HistoryFolder(const std::string& patchDir);
 struct HistoryRecord {
   int32_t Revision = 0;
   std::map<std::string, std::string> Digests;
-
-  bool operator==(const HistoryRecord&) const = default;
 };
-
-std::string HistoryText(const std::vector<HistoryRecord>& records);
-std::vector<HistoryRecord> ParseHistory(const std::string& text);
 
 // A file of the new release whose version the store keeps once it is published.
 struct HistoryFile {
@@ -52,9 +47,6 @@ class THistory {
                     std::vector<std::string>& warnings);
   void Commit(int32_t revision, const std::vector<HistoryFile>& files, unsigned jobs,
               std::vector<std::string>& warnings);
-
-  // Oldest first: the store's records and, when it lacks it, the served list's.
-  const std::vector<HistoryRecord>& Records() const { return Known; }
 
  private:
   void MakeFolders();
