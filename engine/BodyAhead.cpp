@@ -76,12 +76,15 @@ struct TBodyAhead::Shared {
   bool Opened = false;
   bool Ended = false;
   bool Dropped = false;
+  int64_t Start = -1;
+  int64_t FileSize = -1;
   TPieceQueue Buffered;
 
   // Never raises: a reader that fails (out of memory) ends the body, as one that broke off.
-  void ReadBody(platform::ISystem& system, const std::string& url, int64_t largest) noexcept {
+  void ReadBody(platform::ISystem& system, const std::string& url, int64_t from,
+                int64_t largest) noexcept {
     try {
-      Fetch(system, url, largest);
+      Fetch(system, url, from, largest);
     } catch (...) {
       {
         const std::lock_guard hold(Lock);
@@ -91,20 +94,24 @@ struct TBodyAhead::Shared {
     }
   }
 
-  void Fetch(platform::ISystem& system, const std::string& url, int64_t largest) {
+  void Fetch(platform::ISystem& system, const std::string& url, int64_t from, int64_t largest) {
     {
       const std::lock_guard hold(Lock);
       if (Dropped) return;  // before its turn came
     }
-    const std::unique_ptr<platform::IHttpBody> request = system.Fetch(url);
+    const std::unique_ptr<platform::IHttpBody> request = system.Fetch(url, from);
+    const int64_t start = request->Start();
+    const int64_t fileSize = request->FileSize();
     {
       const std::lock_guard hold(Lock);
       Known = true;
       Opened = request->IsOpen();
       Ended = !Opened;
+      Start = start;
+      FileSize = fileSize;
     }
     Changed.notify_all();
-    int64_t left = std::max<int64_t>(largest, 0) + 1;
+    int64_t left = std::max<int64_t>(largest - std::max<int64_t>(start, 0), 0) + 1;
     while (Opened) {
       {
         std::unique_lock hold(Lock);
@@ -129,11 +136,13 @@ struct TBodyAhead::Shared {
   }
 };
 
-TBodyAhead::TBodyAhead(platform::ISystem& system, const std::string& url, int64_t largest)
-    : State(std::make_shared<Shared>()) {
+TBodyAhead::TBodyAhead(platform::ISystem& system, const std::string& url, int64_t from,
+                       int64_t largest)
+    : State(std::make_shared<Shared>()), Offset(from) {
   // The reader shares the state, so that a read the network holds keeps nothing of ours waiting.
-  TReaders::Pool().Run(
-      [state = State, &system, url, largest] { state->ReadBody(system, url, largest); });
+  TReaders::Pool().Run([state = State, &system, url, from, largest] {
+    state->ReadBody(system, url, from, largest);
+  });
 }
 
 TBodyAhead::~TBodyAhead() {
@@ -150,6 +159,16 @@ bool TBodyAhead::IsOpen() {
   std::unique_lock hold(State->Lock);
   State->Changed.wait_for(hold, kSilenceLimit, [this] { return State->Known; });
   return State->Opened;
+}
+
+int64_t TBodyAhead::Start() {
+  const std::lock_guard hold(State->Lock);
+  return State->Start;
+}
+
+int64_t TBodyAhead::FileSize() {
+  const std::lock_guard hold(State->Lock);
+  return State->FileSize;
 }
 
 uint32_t TBodyAhead::Read(void* buffer, uint32_t count) {

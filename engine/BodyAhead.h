@@ -21,16 +21,23 @@ constexpr std::chrono::seconds kSilenceLimit{30};
 // anyone waiting for it.
 class TBodyAhead {
  public:
-  // Of a body longer than largest bytes only largest + 1 are read: it ends there, as one that
-  // broke off, and is never taken for a body of that size. Raises when the request cannot be
-  // handed to a reader (no thread could be started).
-  TBodyAhead(platform::ISystem& system, const std::string& url, int64_t largest);
+  // Asks for the file from offset from on (the whole file when from is 0). Of a file longer than
+  // largest bytes only largest + 1 are read: it ends there, as one that broke off, and is never
+  // taken for a file of that size. Raises when the request cannot be handed to a reader (no
+  // thread could be started).
+  TBodyAhead(platform::ISystem& system, const std::string& url, int64_t from, int64_t largest);
   ~TBodyAhead();
   TBodyAhead(const TBodyAhead&) = delete;
   TBodyAhead& operator=(const TBodyAhead&) = delete;
 
   // Whether the URL could be opened; waits until that is known, or for the silence limit.
   bool IsOpen();
+  // The offset asked for.
+  int64_t From() const { return Offset; }
+  // Where in the file the body starts, once open (IHttpBody::Start); -1 when it is not.
+  int64_t Start();
+  // The size of the whole file as the answer gives it (IHttpBody::FileSize), once open.
+  int64_t FileSize();
   // Up to count bytes of the body, waiting for them; 0 at its end, also when it broke off, the
   // reader failed or nothing came for the silence limit.
   uint32_t Read(void* buffer, uint32_t count);
@@ -38,4 +45,5 @@ class TBodyAhead {
  private:
   struct Shared;
   std::shared_ptr<Shared> State;
+  int64_t Offset;
 };

@@ -27,14 +27,17 @@ enum class TFetched {
 
 // Fetches the served file that the list names name ("data\maps.dat.bz2" or
 // "deltas\<new>-<base>.gpd"), listed with size bytes, from the update hosts in turn, the list's
-// first, into its part partName in the parts folder, until take(path of the part) takes one.
-// starting is called before each host's turn.
+// first, into its part partName in the parts folder, going on with what an earlier download left
+// there, until take(path of the part) takes one; take removes the part, whatever it decides. A
+// part cut short stays for the next host or the next run. starting is called before each host's
+// turn. Raises EInOutError when the part cannot be written.
 TFetched FetchServed(TRunContext& run, const std::string& name, int64_t size,
                      const std::string& partName, const std::function<void()>& starting,
                      const std::function<bool(const std::string&)>& take);
 
 // Removes the parts in the parts folder other than those of the pending entries' packages, of the
-// self entry's package and those named in keep, which the install pass may go on with.
+// self entry's package and those named in keep (the chosen deltas'), which the install pass may go
+// on with.
 void RemoveOtherParts(TRunContext& run, const TStringList& pending,
                       const std::vector<std::string>& keep);
 

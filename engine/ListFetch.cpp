@@ -19,7 +19,7 @@ namespace {
 // The body at url when it can be fetched and holds at most kLargestListSignature bytes; empty
 // otherwise, which no signature is.
 std::string FetchSignature(platform::ISystem& system, const std::string& url) {
-  const std::unique_ptr<platform::IHttpBody> request = system.Fetch(url);
+  const std::unique_ptr<platform::IHttpBody> request = system.Fetch(url, 0);
   if (!request->IsOpen()) return {};
   std::string text = platform::ReadUpTo(kLargestListSignature, [&](char* into, size_t count) {
     return size_t{request->Read(into, static_cast<uint32_t>(count))};

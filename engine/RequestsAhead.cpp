@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-void TRequestsAhead::Open(const std::string& url, int64_t size, const std::string& /*partName*/) {
+// The request asks for what the part lacks; a whole part needs none, and its place in the queue
+// holds no request.
+void TRequestsAhead::Open(const std::string& url, int64_t size, const std::string& partName) {
   size = std::max<int64_t>(size, 0);  // a negative size would widen the window
-  Queue.push_back({url, size, std::make_unique<TBodyAhead>(System, url, size)});
-  ListedBytes += size;
+  int64_t from = Parts.Size(partName);
+  if (from > size) from = 0;
+  Queue.push_back({url, size - from,
+                   from < size ? std::make_unique<TBodyAhead>(System, url, from, size) : nullptr});
+  ListedBytes += size - from;
 }
 
 std::unique_ptr<TBodyAhead> TRequestsAhead::Take(const std::string& url) {

@@ -16,14 +16,14 @@ class TRequestsAhead {
   TRequestsAhead(platform::ISystem& system, TParts& parts) : System(system), Parts(parts) {}
 
   // Starts url's request, for a file listed with size bytes that is downloaded into the part
-  // partName, behind those already opened; of a longer body it reads size + 1 bytes (see
-  // TBodyAhead).
+  // partName, behind those already opened: for the rest of the file when the part holds some of
+  // it. Of a longer file it reads size + 1 bytes (see TBodyAhead).
   void Open(const std::string& url, int64_t size, const std::string& partName);
-  // The first request opened ahead when it is for url; else none, and every request opened
-  // ahead is dropped.
+  // The first request opened ahead when it is for url (none for a part that was whole); else
+  // none, and every request opened ahead is dropped.
   std::unique_ptr<TBodyAhead> Take(const std::string& url);
   void Clear();
-  // The requests open and not taken yet, and the listed size of their packages.
+  // The requests open and not taken yet, and the bytes their parts lack.
   size_t Count() const { return Queue.size(); }
   int64_t Bytes() const { return ListedBytes; }
 

@@ -9,6 +9,7 @@ enum class FileMode {
   OpenReadDenyWrite,  // read an existing file; others may read it meanwhile but not write it
   CreateExclusive,    // create or empty the file; read and write; no sharing
   CreateNew,          // as CreateExclusive, but fails when anything, a link included, is at path
+  OpenExclusive,      // read and write an existing file, kept as it is; no sharing
 };
 
 // What tells a file from every other, whatever its names: its volume and its number there.

@@ -22,6 +22,9 @@ File::File(const std::string& path, FileMode mode) {
     case FileMode::CreateNew:
       fd = open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       break;
+    case FileMode::OpenExclusive:
+      fd = open(NativePath(path).c_str(), O_RDWR | O_CLOEXEC);
+      break;
   }
   // As on Windows, a folder is not a file that can be opened.
   struct stat info;

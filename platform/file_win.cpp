@@ -23,6 +23,10 @@ File::File(const std::string& path, FileMode mode) {
       h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
       break;
+    case FileMode::OpenExclusive:
+      h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
   }
   Handle = reinterpret_cast<std::intptr_t>(h);
 }

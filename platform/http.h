@@ -3,18 +3,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// One HTTP GET, its body read in pieces. The client names itself "Tarnwick", sends no extra
-// headers, and does not look at the status: an error page is a body like any other. http:// and
-// https:// URLs; a certificate is checked against the system's trusted ones (on Linux, the file
-// that CURL_CA_BUNDLE names instead, when it is set, as for the curl program).
+// One HTTP GET, its body read in pieces. The client names itself "Tarnwick", sends the headers it
+// is given and no others, and does not look at the status: an error page is a body like any other.
+// http:// and https:// URLs; a certificate is checked against the system's trusted ones (on Linux,
+// the file that CURL_CA_BUNDLE names instead, when it is set, as for the curl program).
 class HttpGet {
  public:
-  // Opens the URL; IsOpen() is false when it cannot be opened (no connection, unknown host,
-  // refused). An open URL's cached copy, if any, is dropped.
-  explicit HttpGet(const std::string& url);
+  // Opens the URL, sending the header lines given ("Range: bytes=100-"); IsOpen() is false when
+  // it cannot be opened (no connection, unknown host, refused). An open URL's cached copy, if any,
+  // is dropped.
+  explicit HttpGet(const std::string& url, const std::vector<std::string>& headers = {});
   ~HttpGet();
   HttpGet(const HttpGet&) = delete;
   HttpGet& operator=(const HttpGet&) = delete;

@@ -21,7 +21,8 @@ constexpr size_t kKeptRoom = 256 * 1024;
 struct HttpGet::State {
   CURLM* Multi = nullptr;
   CURL* Easy = nullptr;
-  std::string Pending;  // received, not yet read
+  curl_slist* Sent = nullptr;  // the request's extra header lines
+  std::string Pending;         // received, not yet read
   size_t Taken = 0;
   bool Responded = false;
   bool Done = false;
@@ -89,7 +90,8 @@ struct HttpGet::State {
   }
 };
 
-HttpGet::HttpGet(const std::string& url) : Request(std::make_unique<State>()) {
+HttpGet::HttpGet(const std::string& url, const std::vector<std::string>& headers)
+    : Request(std::make_unique<State>()) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) return;
   State& s = *Request;
@@ -97,6 +99,8 @@ HttpGet::HttpGet(const std::string& url) : Request(std::make_unique<State>()) {
   s.Easy = curl_easy_init();
   curl_easy_setopt(s.Easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(s.Easy, CURLOPT_USERAGENT, "Tarnwick");
+  for (const std::string& header : headers) s.Sent = curl_slist_append(s.Sent, header.c_str());
+  curl_easy_setopt(s.Easy, CURLOPT_HTTPHEADER, s.Sent);
   curl_easy_setopt(s.Easy, CURLOPT_WRITEFUNCTION, &State::OnBody);
   curl_easy_setopt(s.Easy, CURLOPT_WRITEDATA, &s);
   curl_easy_setopt(s.Easy, CURLOPT_HEADERFUNCTION, &State::OnHeader);
@@ -119,6 +123,7 @@ HttpGet::~HttpGet() {
   if (s.Multi && s.Easy) curl_multi_remove_handle(s.Multi, s.Easy);
   if (s.Easy) curl_easy_cleanup(s.Easy);
   if (s.Multi) curl_multi_cleanup(s.Multi);
+  curl_slist_free_all(s.Sent);
 }
 
 bool HttpGet::IsOpen() const { return Request->Responded; }

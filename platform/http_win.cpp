@@ -58,7 +58,8 @@ struct HttpGet::State {
   DWORD Error = 0;  // of the failed open or read
 };
 
-HttpGet::HttpGet(const std::string& url) : Request(std::make_unique<State>()) {
+HttpGet::HttpGet(const std::string& url, const std::vector<std::string>& headers)
+    : Request(std::make_unique<State>()) {
   const WinInet& api = Api();
   // The system's configured proxy settings; a failed root open makes the next call fail.
   Request->Root = api.Open("Tarnwick", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
@@ -66,10 +67,13 @@ HttpGet::HttpGet(const std::string& url) : Request(std::make_unique<State>()) {
   // START button it hides, are never held for good.
   DWORD timeout = 30000;
   api.SetOption(Request->Root, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+  std::string lines;
+  for (const std::string& header : headers) lines += header + "\r\n";
   // The body goes only to the caller: written to WinINet's cache as well, every byte would be
-  // written to disk twice (and the cache's index locked for each request).
-  Request->Url =
-      api.OpenUrl(Request->Root, url.c_str(), nullptr, 0, INTERNET_FLAG_NO_CACHE_WRITE, 0);
+  // written to disk twice (and the cache's index locked for each request). The headers go with
+  // the request as they are; a length of -1 would have WinINet measure them.
+  Request->Url = api.OpenUrl(Request->Root, url.c_str(), lines.empty() ? nullptr : lines.c_str(),
+                             static_cast<DWORD>(lines.size()), INTERNET_FLAG_NO_CACHE_WRITE, 0);
   if (!Request->Url) Request->Error = GetLastError();
   if (Request->Url) api.DeleteCacheEntry(url.c_str());
 }

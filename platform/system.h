@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/file_mapping.h"
+#include "platform/folder_listing.h"
 
 namespace platform {
 
@@ -27,6 +29,13 @@ class IHttpBody {
   virtual bool IsOpen() const = 0;
   // Up to count bytes; 0 at the end, also when the body broke off.
   virtual uint32_t Read(void* buffer, uint32_t count) = 0;
+  // Where in the file the body starts: 0 for the whole file (status 200), the offset asked for
+  // the rest of it (206 with a Content-Range from there); -1 for any other answer (an error
+  // page), and when the URL could not be opened.
+  virtual int64_t Start() const = 0;
+  // The size of the whole file as the answer gives it (Content-Length of a 200, the size in a
+  // 206's Content-Range); -1 when it gives none, or Start() is -1.
+  virtual int64_t FileSize() const = 0;
 };
 
 // What an update run asks of the system: files, folders, the update hosts, the update script and
@@ -49,8 +58,10 @@ class ISystem {
   virtual bool ReplaceKeepingSecurity(const std::string& from, const std::string& to) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;
   virtual void DeleteFolderTree(const std::string& path) = 0;
-  // An HTTP GET of url (HttpGet).
-  virtual std::unique_ptr<IHttpBody> Fetch(const std::string& url) = 0;
+  // ListFiles.
+  virtual bool ListFiles(const std::string& folder, std::vector<ListedFile>& files) = 0;
+  // An HTTP GET of url (HttpGet); from > 0 asks for the file from that offset on (a Range).
+  virtual std::unique_ptr<IHttpBody> Fetch(const std::string& url, int64_t from) = 0;
   // Makes the folder of the program at path current and starts the program there; false when the
   // folder cannot be made current. What fails to start is not reported.
   virtual bool RunProgram(const std::string& path) = 0;

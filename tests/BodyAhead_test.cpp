@@ -60,7 +60,7 @@ TEST_F(BodyAheadTest, ADroppedRequestReturnsAtOnce) {
       {"its read stalled, part of it read", Url(pause, "some"), true},
   };
   for (const auto& c : cases) {
-    auto request = std::make_unique<TBodyAhead>(platform::RealSystem(), c.url, 1 << 30);
+    auto request = std::make_unique<TBodyAhead>(platform::RealSystem(), c.url, 0, 1 << 30);
     if (c.readSome) {
       ASSERT_TRUE(request->IsOpen()) << c.name;
       std::vector<char> piece(65536);
@@ -83,12 +83,12 @@ TEST_F(BodyAheadTest, ReadersAreFewWhateverIsDroppedAndTheNextRequestIsServed) {
     std::vector<std::unique_ptr<TBodyAhead>> dropped;
     for (int i = 0; i < 24; ++i)
       dropped.push_back(std::make_unique<TBodyAhead>(
-          platform::RealSystem(), Url(std::string("_wait/") + kSilence + "/", "some"), 0));
+          platform::RealSystem(), Url(std::string("_wait/") + kSilence + "/", "some"), 0, 0));
   }
 #ifndef _WIN32
   EXPECT_LE(ThreadCount(), threads + 8);
 #endif
-  TBodyAhead next(platform::RealSystem(), Url("", "some"), 4 * kMiB);
+  TBodyAhead next(platform::RealSystem(), Url("", "some"), 0, 4 * kMiB);
   ASSERT_TRUE(next.IsOpen());
   std::string body;
   std::vector<char> piece(1024);

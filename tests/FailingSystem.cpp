@@ -45,6 +45,8 @@ class CountedBody : public platform::IHttpBody {
   uint32_t Read(void* buffer, uint32_t count) override {
     return System.Meets(TCall::FetchRead, Url) ? 0 : Body->Read(buffer, count);
   }
+  int64_t Start() const override { return Body->Start(); }
+  int64_t FileSize() const override { return Body->FileSize(); }
 
  private:
   FailingSystem& System;
@@ -59,9 +61,9 @@ constexpr char kNowhere[] = "http://127.0.0.1:1/";
 
 const char* CallName(TCall kind) {
   static constexpr const char* kNames[kCallKinds] = {
-      "open",        "read",           "write",      "seek",        "close",       "digest",
-      "exists",      "create folders", "copy",       "move",        "replace",     "remove",
-      "delete tree", "fetch",          "fetch read", "run program", "run elevated"};
+      "open",        "read",           "write",      "seek",        "close",        "digest",
+      "exists",      "create folders", "copy",       "move",        "replace",      "remove",
+      "delete tree", "fetch",          "fetch read", "run program", "run elevated", "list"};
   return kNames[static_cast<size_t>(kind)];
 }
 
@@ -191,9 +193,14 @@ void FailingSystem::DeleteFolderTree(const std::string& path) {
   if (!Meets(TCall::DeleteTree, path)) Inner.DeleteFolderTree(path);
 }
 
-std::unique_ptr<platform::IHttpBody> FailingSystem::Fetch(const std::string& url) {
+bool FailingSystem::ListFiles(const std::string& folder, std::vector<platform::ListedFile>& files) {
+  files.clear();
+  return !Meets(TCall::List, folder) && Inner.ListFiles(folder, files);
+}
+
+std::unique_ptr<platform::IHttpBody> FailingSystem::Fetch(const std::string& url, int64_t from) {
   const bool fails = Meets(TCall::Fetch, url);
-  return std::make_unique<CountedBody>(*this, Inner.Fetch(fails ? kNowhere : url), url);
+  return std::make_unique<CountedBody>(*this, Inner.Fetch(fails ? kNowhere : url, from), url);
 }
 
 bool FailingSystem::RunProgram(const std::string& path) {

@@ -28,8 +28,9 @@ enum class TCall {
   FetchRead,
   RunProgram,
   RunElevated,
+  List,  // ListFiles
 };
-constexpr size_t kCallKinds = static_cast<size_t>(TCall::RunElevated) + 1;
+constexpr size_t kCallKinds = static_cast<size_t>(TCall::List) + 1;
 const char* CallName(TCall kind);
 
 // The tests' system: the real one, with the test's Windows folder, the update scripts recorded
@@ -37,7 +38,8 @@ const char* CallName(TCall kind);
 // fail the Nth call, of all or of one kind, the way the real call fails: an open fails, a read
 // gives -1 (a body breaks off), a write -1, a close, copy, move, replace, remove, folder creation,
 // script start or elevation reports failure, an existence test says no, a file read whole reads
-// nothing. Calls come from the run's helper threads as well: it is thread-safe.
+// nothing, a folder cannot be listed. Calls come from the run's helper threads as well: it is
+// thread-safe.
 class FailingSystem : public ForwardingSystem {
  public:
   FailingSystem();
@@ -76,7 +78,8 @@ class FailingSystem : public ForwardingSystem {
   bool ReplaceKeepingSecurity(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
   void DeleteFolderTree(const std::string& path) override;
-  std::unique_ptr<platform::IHttpBody> Fetch(const std::string& url) override;
+  bool ListFiles(const std::string& folder, std::vector<platform::ListedFile>& files) override;
+  std::unique_ptr<platform::IHttpBody> Fetch(const std::string& url, int64_t from) override;
   bool RunProgram(const std::string& path) override;
   int RunElevated(const std::string& program, const std::string& arguments) override;
   bool LastErrorIsAccessDenied() override;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -33,8 +34,11 @@ class ForwardingSystem : public platform::ISystem {
   }
   bool RemoveFile(const std::string& path) override { return Inner.RemoveFile(path); }
   void DeleteFolderTree(const std::string& path) override { Inner.DeleteFolderTree(path); }
-  std::unique_ptr<platform::IHttpBody> Fetch(const std::string& url) override {
-    return Inner.Fetch(url);
+  bool ListFiles(const std::string& folder, std::vector<platform::ListedFile>& files) override {
+    return Inner.ListFiles(folder, files);
+  }
+  std::unique_ptr<platform::IHttpBody> Fetch(const std::string& url, int64_t from) override {
+    return Inner.Fetch(url, from);
   }
   bool RunProgram(const std::string& path) override { return Inner.RunProgram(path); }
   int RunElevated(const std::string& program, const std::string& arguments) override {

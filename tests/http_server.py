@@ -5,7 +5,8 @@
 
 Binds an ephemeral port, writes STATE_DIR/pid and then STATE_DIR/port (each written under a
 temporary name and renamed into place), appends one line per request to STATE_DIR/requests.log
-("METHOD PATH USER-AGENT", "-" for a missing agent) and serves until SIGTERM or SIGINT. With
+("METHOD PATH USER-AGENT", "-" for a missing agent, then "range=VALUE" when the request asks for a
+range) and serves until SIGTERM or SIGINT. With
 --certificate and --key it serves HTTPS with that certificate and its key.
 
 GET /a/b.bz2 answers with DIR/a/b.bz2. A path prefix picks a misbehaviour for the file after it:
@@ -18,6 +19,11 @@ GET /a/b.bz2 answers with DIR/a/b.bz2. A path prefix picks a misbehaviour for th
     /_longer/N/path     the file, then N bytes of zeros, all in the Content-Length
     /_wait/MS/path      read the request, send nothing for MS milliseconds, then answer
     /_pause/MS/path     all of the file but its last byte, nothing for MS milliseconds, the last byte
+
+Ranges are ignored (the whole file, status 200) unless a file of the same name with ".ranges"
+appended lies next to the file: then "Range: bytes=N-" gets status 206, a Content-Range and the
+file from N on, and a range that starts at or after the end status 416. A fault below counts the
+bytes of that body.
 
 A file next to which a file of the same name with ".reset" appended lies is answered as /_reset/.
 A file next to which one with ".fault" appended lies misbehaves as that file says, with N a byte
@@ -100,7 +106,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not super().parse_request():
             return False
         agent = self.headers.get("User-Agent") or "-"
-        self.server.log_request_line(f"{self.command} {self.path} {agent}")
+        asked = self.headers.get("Range")
+        self.server.log_request_line(
+            f"{self.command} {self.path} {agent}" + (f" range={asked}" if asked else ""))
         return True
 
     def do_GET(self):
@@ -148,14 +156,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     return self.send_page(int(count), f"{count} Error")
                 if kind == "longer":
                     return self.send_file(segments, extra=int(count))
-                return self.send_file(segments, limit=int(count), after=kind)
-            return self.send_file(segments)
+                return self.send_file(segments, limit=int(count), after=kind,
+                                      start=self.range_start(segments))
+            return self.send_file(segments, start=self.range_start(segments))
         except ValueError:
             return self.send_page(400, "400 Bad Request")
         except Forbidden:
             return self.send_page(403, "403 Forbidden")
 
     do_HEAD = do_GET
+
+    def range_start(self, segments):
+        """N of "Range: bytes=N-" for a file marked to serve ranges; None for the whole file."""
+        asked = self.headers.get("Range") or ""
+        if not os.path.exists(self.local_path(segments) + ".ranges"):
+            return None
+        if not asked.startswith("bytes=") or not asked.endswith("-") or not asked[6:-1].isdigit():
+            return None
+        return int(asked[6:-1])
 
     @staticmethod
     def number(segments, lowest, highest=None):
@@ -191,7 +209,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def send_file(self, segments, limit=None, piece=COPY_PIECE, delay=0, after="cut", extra=0,
-                  pause=None):
+                  pause=None, start=None):
         path = self.local_path(segments)
         try:
             f = open(path, "rb")
@@ -201,7 +219,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             raise Forbidden()
         with f:
             size = os.fstat(f.fileno()).st_size
-            self.send_response(200)
+            if start is not None and start >= size:
+                return self.send_page(416, "416 Range Not Satisfiable")
+            if start is None:
+                self.send_response(200)
+            else:
+                self.send_response(206)
+                self.send_header("Content-Range", f"bytes {start}-{size - 1}/{size}")
+                f.seek(start)
+                size -= start
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(size + extra))
             self.send_header("Cache-Control", "no-cache")
