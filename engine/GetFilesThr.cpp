@@ -119,6 +119,8 @@ void GFilesThread::ReadList(TRunContext& run) {
       }
       CheckFiles(run, list.ReadSection("files_normal"), Pending);
     }
+    // Only an installed file that differs can be patched: most runs never read the section.
+    if (!run.InstalledDigests.empty()) run.Deltas = TDeltaList(list.ReadSection("deltas"));
     StatusText = InstallFiles(run, Pending);
   }
   Pending = TStringList();

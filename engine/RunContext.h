@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/DeltaList.h"
 #include "engine/Parts.h"
 #include "engine/Paths.h"
 #include "engine/RequestsAhead.h"
+#include "engine/md5.h"
 #include "platform/system.h"
 
 // What the window gives an update run.
@@ -73,4 +76,9 @@ struct TRunContext {
   TParts Parts;
   // The install pass's requests for the current entry and those after it.
   TRequestsAhead RequestsAhead;
+  // The digest of the installed file of each pending entry that has one, by listed path, as the
+  // verification found it: the base a delta may patch.
+  std::unordered_map<std::string, TMD5Digest> InstalledDigests;
+  // The list's deltas, read when an entry may be patched.
+  TDeltaList Deltas;
 };

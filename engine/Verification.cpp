@@ -56,10 +56,16 @@ void CheckFiles(TRunContext& run, const TStringList& section, TStringList& pendi
     run.Report.Status("Checking " + path);
     if (!IsInstallablePath(path, own)) continue;
     const std::string full = run.BaseDir + path;
-    if (!system.FileExists(full) ||
-        DigestToHex(digests.Take(static_cast<size_t>(i))) != fields[1]) {
+    if (!system.FileExists(full)) {
       pending.Add(section[i]);
       StrToInt(fields[0]);  // a size that is no number ends the run here
+      continue;
+    }
+    const TMD5Digest installed = digests.Take(static_cast<size_t>(i));
+    if (DigestToHex(installed) != fields[1]) {
+      pending.Add(section[i]);
+      StrToInt(fields[0]);
+      run.InstalledDigests.insert_or_assign(path, installed);
     }
   }
   run.Report.TotalProgress(0);

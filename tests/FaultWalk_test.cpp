@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Paths.h"
 #include "tests/FailingSystem.h"
 #include "tests/RunFixture.h"
+#include "tests/TestDeltas.h"
 #include "tests/TestFiles.h"
 
 #ifndef _WIN32
@@ -35,6 +37,7 @@ struct TReleaseFile {
   std::optional<std::string> Old;
   std::string New;
   bool Critical = false;
+  bool Patched = false;  // the list has a delta from the old version to the new one
 };
 
 struct TScenario {
@@ -55,9 +58,15 @@ class FaultWalkTest : public RunTest {
  protected:
   // Publishes the scenario's release and makes the installation as it was before it.
   void Prepare(const TScenario& scenario) {
-    std::string critical, normal;
-    for (const TReleaseFile& file : scenario.Files)
+    std::string critical, normal, deltas;
+    for (const TReleaseFile& file : scenario.Files) {
       (file.Critical ? critical : normal) += Publish(file.Path, file.New) + "\r\n";
+      if (!file.Patched) continue;
+      const std::string delta = MakeTestDelta(*file.Old, file.New);
+      fs::create_directories(Dir / "srv/deltas");
+      WriteFileBytes(Served(DeltaServedName(*file.Old, file.New)), delta);
+      deltas += DeltaLine(*file.Old, file.New, delta) + "\r\n";
+    }
     std::string list = "[settings]\r\nRev|" + std::to_string(kRevision) + "\r\nModHosts|" +
                        (scenario.Hosts ? "1" : "0") + "\r\n[/settings]\r\n";
     if (scenario.Hosts) list += "[hosts]\r\n192.0.2.10|loginhost\r\n[/hosts]\r\n";
@@ -65,6 +74,7 @@ class FaultWalkTest : public RunTest {
       list += "[self]\r\n" + Publish(scenario.Self->Path, scenario.Self->New) + "\r\n[/self]\r\n";
     list += "[files_critical]\r\n" + critical + "[/files_critical]\r\n[files_normal]\r\n" + normal +
             "[/files_normal]\r\n";
+    if (!deltas.empty()) list += "[deltas]\r\n" + deltas + "[/deltas]\r\n";
     PublishList(list);
     System.WindowsDir = Dir / "windows";
     Settings.BackupFlag = scenario.Backups ? 1 : 0;
@@ -101,8 +111,8 @@ class FaultWalkTest : public RunTest {
 
   // The installation after a run that met a failure (when = "after N"), or after an undisturbed
   // one (done): each listed file old or new (new when done), nothing else but backups of old
-  // versions, the update script and the new launcher when the script was started, and what the
-  // system refused to remove.
+  // versions, the update script and the new launcher when the script was started, what the
+  // system refused to remove, and (when not done) the parts of downloads cut short.
   void Check(const TScenario& scenario, const std::string& when, bool done, bool started,
              const std::string& refusedRemoval) {
     std::vector<std::string> expected;
@@ -138,6 +148,8 @@ class FaultWalkTest : public RunTest {
         continue;
       if (!refusedRemoval.empty() && Slashed(Dir / ("inst/" + path)) == Slashed(refusedRemoval))
         continue;
+      // A download cut short stays for the next run, which goes on with it or removes it.
+      if (!done && path.rfind(std::string(kPartsFolder) + "/", 0) == 0) continue;
       ADD_FAILURE() << when << ": " << path << " is left";
     }
     const std::string hosts = ReadFileBytes(Etc() + "hosts");
@@ -165,8 +177,17 @@ class FaultWalkTest : public RunTest {
     Prepare(scenario);
     Reset(scenario);
     System.FailCall(0);
+    const ServerRequests requests(Dir);
     Execute();
     const std::array<long, kCallKinds> counts = System.Counts();
+    // A file with a delta is patched: its delta is fetched, its package never.
+    std::string asked;
+    for (const std::string& line : requests.Since()) asked += line + "\n";
+    for (const TReleaseFile& file : scenario.Files)
+      if (file.Patched) {
+        EXPECT_NE(asked.find(DeltaServedName(*file.Old, file.New)), std::string::npos) << asked;
+        EXPECT_EQ(asked.find(Slashed(file.Path) + ".bz2"), std::string::npos) << asked;
+      }
     const long calls = System.Calls();
     const bool started = !System.StartedScripts().empty();
     EXPECT_EQ(started, scenario.Self.has_value());
@@ -214,6 +235,17 @@ TEST_F(FaultWalkTest, AnInstall) {
         {{"system\\dm.exe", "old game", PseudoRandomBytes(70000, 1), true},
          {"data\\same.dat", "same", "same"},
          {"data\\maps\\m.dat", std::nullopt, PseudoRandomBytes(100000, 2)},
+         {"b.dat", "old b", "new b"}},
+        std::nullopt,
+        false,
+        true,
+        100});
+}
+
+TEST_F(FaultWalkTest, APatch) {
+  const std::string old = PseudoRandomBytes(120000, 4);
+  Walk({"patch",
+        {{"data\\big.dat", old, old.substr(0, 100000) + PseudoRandomBytes(30000, 5), false, true},
          {"b.dat", "old b", "new b"}},
         std::nullopt,
         false,

@@ -94,6 +94,33 @@ TEST_F(ListFileTest, ALineOfBarsOnlyRaisesTheListIndexErrorBeforeTheKey) {
   EXPECT_EQ(List("[s]\n|||\n[/s]\n").ReadSection("s").Lines, Lines{"|||"});
 }
 
+// Launchers already in players' hands read a list with deltas as the same list without them.
+TEST_F(ListFileTest, ADeltasSectionChangesNothingTheOtherReadsGive) {
+  const std::string list = kExampleList;
+  const std::string deltas = "[deltas]\r\n" + std::string(32, 'a') + "|" + std::string(32, 'b') +
+                             "|1234|" + std::string(64, 'c') + "\r\nnot a delta\r\n[/deltas]\r\n";
+  const size_t afterHosts = list.find("[self]");
+  const std::string lists[] = {
+      list + deltas,  // where the publishing tool writes it, after "files_normal"
+      deltas + list, list.substr(0, afterHosts) + deltas + list.substr(afterHosts),
+      list + deltas.substr(0, deltas.find("[/deltas]")),  // not closed
+  };
+  const auto reads = [this](const std::string& bytes) {
+    TListFile reader = List(bytes);
+    Lines all{reader.ReadValue("settings", "Rev"), reader.ReadValue("settings", "ModHosts")};
+    for (const char* section : {"hosts", "self", "files_critical", "files_normal"})
+      for (const std::string& line : reader.ReadSection(section)) all.push_back(line);
+    return all;
+  };
+  const Lines without = reads(list);
+  EXPECT_EQ(without.size(), 6u);
+  for (const std::string& bytes : lists) {
+    EXPECT_EQ(reads(bytes), without) << bytes;
+    EXPECT_EQ(List(bytes).ReadSection("deltas").Count(), 2) << bytes;
+  }
+  EXPECT_EQ(List(list).ReadSection("deltas").Lines, Lines{"FAIL"});
+}
+
 TEST_F(ListFileTest, AMissingFileRaisesAnInputOutputErrorOnEveryRead) {
   TListFile list(Dir / "files.lst");
   EXPECT_THROW(list.ReadSection("s"), EInOutError);

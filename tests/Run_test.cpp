@@ -9,6 +9,7 @@
 
 #include "engine/GetFilesThr.h"
 #include "engine/ListSignature.h"
+#include "engine/Paths.h"
 #include "engine/SelfUpdate.h"
 #include "platform/files.h"
 #include "tests/FailingSystem.h"
@@ -197,9 +198,10 @@ TEST_F(RunTest, AFailedInstallIsRepairedByTheNextRun) {
 }
 
 #ifndef _WIN32
-TEST_F(RunTest, ADiskThatFillsPartWayEndsTheRunAndLeavesNothingOfIt) {
+TEST_F(RunTest, ADiskThatFillsPartWayEndsTheRunAndLeavesNothingButThePartOfItsDownload) {
   // A file size limit stands in for a disk that fills in the middle of a large package, or in
-  // the middle of the extracted file of a small package.
+  // the middle of the extracted file of a small package. What was downloaded stays for the next
+  // run to go on with, and that run leaves nothing.
   const std::string repeated = PseudoRandomBytes(30000, 7);
   const std::string contents[] = {PseudoRandomBytes(300000, 6),
                                   repeated + repeated + repeated + repeated + repeated};
@@ -215,7 +217,9 @@ TEST_F(RunTest, ADiskThatFillsPartWayEndsTheRunAndLeavesNothingOfIt) {
     }
     EXPECT_EQ(LastEvents(Window.Take(), 2), (Events{"status Update Failed", "show"}));
     EXPECT_EQ(ReadFileBytes(Installed("data/big.dat")), "old");
-    EXPECT_EQ(FilesIn(Dir / "inst"), std::vector<std::string>{"data/big.dat"});
+    for (const std::string& left : FilesIn(Dir / "inst"))
+      EXPECT_TRUE(left == "data/big.dat" || left.rfind(std::string(kPartsFolder) + "/", 0) == 0)
+          << left;
     EXPECT_EQ(Settings.KnownRevision, -1);
 
     Execute();  // with room again
