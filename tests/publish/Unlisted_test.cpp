@@ -11,7 +11,7 @@ namespace {
 
 const std::string kHeader = "glintpost-publish unlisted 1\n";
 
-TEST(Unlisted, OnlyPackagesInsideTheFolderMayBeRemoved) {
+TEST(Unlisted, OnlyPackagesAndDeltasInsideTheFolderMayBeRemoved) {
   const struct {
     const char* path;
     bool removable;
@@ -36,6 +36,13 @@ TEST(Unlisted, OnlyPackagesInsideTheFolderMayBeRemoved) {
       {"a\x7F.bz2", false},
       {"", false},
       {".bz2", true},
+      // Deltas, by the names the tool gives them alone.
+      {"deltas/0123456789abcdef0123456789abcdef-fedcba9876543210fedcba9876543210.gpd", true},
+      {"deltas/0123456789abcdef0123456789abcdef-fedcba9876543210fedcba9876543210.gpd.x", false},
+      {"deltas/0123456789ABCDEF0123456789abcdef-fedcba9876543210fedcba9876543210.gpd", false},
+      {"deltas/0123456789abcdef0123456789abcdef_fedcba9876543210fedcba9876543210.gpd", false},
+      {"data/0123456789abcdef0123456789abcdef-fedcba9876543210fedcba9876543210.gpd", false},
+      {"deltas/x.gpd", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsRemovablePackage(c.path), c.removable) << c.path;
 }

@@ -21,15 +21,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // What is wrong with the served file package.Local of the folder, which should have
-// package.Size bytes; empty when nothing is. A file that is really in the history store is never
-// uploaded, whatever links lead to it.
-std::string FileProblem(const std::string& folder, const ServedPackage& package) {
+// package.Size bytes; empty when nothing is. A file that is really in the history store (at store)
+// is never uploaded, whatever links lead to it.
+std::string FileProblem(const std::string& folder, const fs::path& store,
+                        const ServedPackage& package) {
   std::error_code error;
   const fs::path path = platform::TextToPath(folder + "/" + package.Local);
   const fs::file_status status = fs::symlink_status(path, error);
   if (fs::is_symlink(status)) return package.Local + ": a link, which is not uploaded";
   if (!fs::is_regular_file(status)) return package.Local + ": missing";
-  const fs::path store = fs::weakly_canonical(platform::TextToPath(HistoryFolder(folder)), error);
   const fs::path real = fs::canonical(path, error);
   if (error) return package.Local + ": " + error.message();
   if (std::mismatch(store.begin(), store.end(), real.begin(), real.end()).first == store.end())
@@ -44,8 +44,8 @@ std::string FileProblem(const std::string& folder, const ServedPackage& package)
 
 // What is wrong with the package of a listed entry, in its folder; empty when nothing is. Fills
 // package in.
-std::string PackageProblem(const std::string& folder, const ListEntry& entry, bool self,
-                           unsigned codePage, ServedPackage& package) {
+std::string PackageProblem(const std::string& folder, const fs::path& store, const ListEntry& entry,
+                           bool self, unsigned codePage, ServedPackage& package) {
   if (self ? !IsPlainFileName(entry.Name) : !IsPlainRelativePath(entry.Name))
     return entry.Name + ": no plain " + (self ? "file name" : "relative path") +
            ", which the launcher refuses";
@@ -57,7 +57,7 @@ std::string PackageProblem(const std::string& folder, const ListEntry& entry, bo
   package.Local += ".bz2";
   package.Remote += ".bz2";
   package.Size = entry.PackageSize;
-  return FileProblem(folder, package);
+  return FileProblem(folder, store, package);
 }
 
 }  // namespace
@@ -81,13 +81,18 @@ ServedRelease ReadServedRelease(const std::string& folder, unsigned codePage) {
   }
   for (std::string& problem : problems) problem = std::string(kListName) + " " + problem;
   release.Revision = list.Revision;
+  // The store's real path, where links lead; as named when it cannot be resolved.
+  const fs::path named = platform::TextToPath(HistoryFolder(folder));
+  std::error_code error;
+  fs::path store = fs::weakly_canonical(named, error);
+  if (error) store = named;
   std::vector<std::pair<const ListEntry*, bool>> entries;
   if (list.Self) entries.emplace_back(&*list.Self, true);
   for (const auto* section : {&list.Critical, &list.Normal})
     for (const ListEntry& entry : *section) entries.emplace_back(&entry, false);
   for (const auto& [entry, self] : entries) {
     ServedPackage package;
-    const std::string problem = PackageProblem(folder, *entry, self, codePage, package);
+    const std::string problem = PackageProblem(folder, store, *entry, self, codePage, package);
     if (problem.empty())
       release.Packages.push_back(package);
     else
@@ -96,7 +101,7 @@ ServedRelease ReadServedRelease(const std::string& folder, unsigned codePage) {
   for (const DeltaEntry& delta : list.Deltas) {
     const std::string path = DeltaPath(delta);
     const ServedPackage served{path, path, delta.Size};
-    const std::string problem = FileProblem(folder, served);
+    const std::string problem = FileProblem(folder, store, served);
     if (problem.empty())
       release.Deltas.push_back(served);
     else
