@@ -39,10 +39,15 @@ left() { (cd "$work/inst" && find . -type f | sort | tr '\n' ' '); }
 package_lines() {
   tail -n +"$1" "$work/nginx/access.log" | awk '$7 == "/upd/patch/data/big.dat.bz2" {print $9, $10}'
 }
-# One run on the installation as it stands, with the launcher's revision forgotten.
+# One run on the installation as it stands, with the launcher's revision forgotten; prints its
+# final status line. As run_launcher, with time for a big file to be unpacked.
 run() {
   "$wine" reg delete 'HKCU\Software\Quillmarsh' /f >/dev/null 2>&1 || true
-  run_launcher
+  (cd "$work/inst" && exec "$wine" Glintpost.exe </dev/null >/dev/null 2>&1) &
+  "$wine" "$driver" wait-run $((60 + mib)) | tr -d '\r' >"$work/run.txt" ||
+    fail "no run: $(cat "$work/run.txt")"
+  stop_launcher
+  sed -n 's/^run ended: //p' "$work/run.txt"
 }
 
 # The first run, against a server that cuts the package: the run fails and keeps the part.
@@ -60,7 +65,9 @@ rm "$package.fault"
 # The second run, against nginx on the same port: only the rest is asked for and sent.
 start_nginx "$port"
 status=$(run)
-[ "$status" = "All the files have been updated" ] || fail "the resumed run: \"$status\""
+[ "$status" = "All the files have been updated" ] || fail "the resumed run: \"$status\"; nginx" \
+  "sent for the package (status, bytes): $(package_lines 1 | tr '\n' ' ')the part holds" \
+  "$(stat -c %s "$part" 2>/dev/null || echo no) bytes"
 for f in Glintpost.exe data/big.dat data/text.txt; do
   cmp -s "$work/release/$f" "$work/inst/$f" || fail "$f is not the release's"
 done
