@@ -166,8 +166,8 @@ TDeltaHeader ReadHeader(TStream& delta, TStream& base) {
   uint8_t bytes[delta::kHeaderSize];
   delta.Seek(0, soBeginning);
   int32_t got = 0;
-  for (int32_t step; got < delta::kHeaderSize &&
-                     (step = delta.Read(bytes + got, delta::kHeaderSize - got)) > 0;)
+  for (int32_t step;
+       got < delta::kHeaderSize && (step = delta.Read(bytes + got, delta::kHeaderSize - got)) > 0;)
     got += step;
   if (got < delta::kHeaderSize) Damaged("it is shorter than its header");
   if (std::memcmp(bytes, delta::kMagic, sizeof delta::kMagic) != 0) Damaged("it is not a delta");
@@ -261,8 +261,8 @@ TMD5Digest ApplyDelta(TStream& delta, TStream& base, TStream& target,
                       const TDeltaProgress& progress) {
   const TDeltaHeader header = ReadHeader(delta, base);
   TDeltaStream operations(delta, delta::kHeaderSize, header.OperationsLength, "operations");
-  TDeltaStream literals(delta, delta::kHeaderSize + header.OperationsLength,
-                        header.LiteralsLength, "literals");
+  TDeltaStream literals(delta, delta::kHeaderSize + header.OperationsLength, header.LiteralsLength,
+                        "literals");
   TPatchedOutput output(target, header.NewSize, progress);
   std::vector<char> buffer(kPiece);
   int64_t done = 0;

@@ -14,6 +14,8 @@
 #include "engine/Download.h"
 #include "engine/Extraction.h"
 #include "engine/Install.h"
+#include "engine/Parts.h"
+#include "engine/Paths.h"
 #include "engine/Verification.h"
 #include "tests/FailingSystem.h"
 #include "tests/TestFiles.h"
@@ -133,7 +135,7 @@ TEST_F(WorkerTest, APackageLongerThanListedFailsItsEntryAsACutOneDoes) {
   std::vector<std::string> names;
   for (const auto& c : cases) names.push_back(c.path);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(FilesIn(Dir / "inst"), names);
+  EXPECT_EQ(FilesOutsideParts(Dir / "inst"), names);
 }
 
 TEST_F(WorkerTest, DownloadIntoAFolderThatDoesNotExistRaises) {
@@ -282,9 +284,11 @@ TEST_F(WorkerTest, InstallReportsEachEntryAndPutsFilesInPlace) {
 }
 
 TEST_F(WorkerTest, AnInstallCleansUpWhatAKilledOneLeft) {
-  // A run killed part-way leaves the package and the new content beside the target.
+  // A run killed part-way leaves the part of a package, perhaps of a file since changed again,
+  // and the new content beside the target.
   Install("data/a.dat", "old");
-  Install("data/a.dat.bz2", "part of a package");
+  Install(std::string(kPartsFolder) + "/" + PackagePartName(std::string(32, '0'), 40),
+          "part of a package");
   Install("data/a.dat.gp~", "part of the new content");
   Pending.Add(Publish("data\\a.dat", "new"));
   Status = InstallFiles(Steps, Pending);
@@ -326,7 +330,7 @@ TEST_F(WorkerTest, ABrokenOrCutPackageNeverReplacesTheInstalledFile) {
   EXPECT_EQ(ReadFileBytes(Installed("d.dat")), "new d");
   EXPECT_EQ(ReadFileBytes(Installed("e.dat")), "old e");
   EXPECT_EQ(ReadFileBytes(Installed("f.dat")), "new f");
-  EXPECT_EQ(FilesIn(Dir / "inst"),
+  EXPECT_EQ(FilesOutsideParts(Dir / "inst"),
             (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat", "e.dat", "f.dat"}));
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/ListSignature.h"
+#include "engine/Paths.h"
 #include "tests/RunFixture.h"
 #include "tests/TestKeys.h"
 
@@ -196,7 +197,8 @@ TEST_F(MirrorsTest, WhatNoHostServesFailsTheRunAndBreaksNothing) {
     for (const auto& [path, digest] : after)
       EXPECT_TRUE((Before.count(path) && digest == Before.at(path)) ||
                   (Release.count(path) && digest == Md5Hex(Release.at(path))) ||
-                  path == "launcher.exe.New" || path == "Update.bat")
+                  path == "launcher.exe.New" || path == "Update.bat" ||
+                  path.rfind(std::string(kPartsFolder) + "/", 0) == 0)  // kept for the next run
           << path;
     ASSERT_EQ(after.count(c.kept), 1u);
     EXPECT_EQ(after.at(c.kept), Before.at(c.kept));

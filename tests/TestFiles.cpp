@@ -1,5 +1,6 @@
 #include "tests/TestFiles.h"
 
+#include "engine/Paths.h"
 #include "engine/md5.h"
 
 #include <bzlib.h>
@@ -121,5 +122,13 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     if (entry.is_regular_file())
       names.push_back(fs::relative(entry.path(), folder).generic_string());
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> FilesOutsideParts(const std::string& folder) {
+  std::vector<std::string> names = FilesIn(folder);
+  std::erase_if(names, [](const std::string& name) {
+    return name.rfind(std::string(kPartsFolder) + "/", 0) == 0;
+  });
   return names;
 }

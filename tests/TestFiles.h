@@ -49,3 +49,5 @@ std::string Compress(const std::string& bytes, int blockSize = 9);
 std::string Md5Hex(const std::string& bytes);
 // The files below folder, as sorted relative paths with "/".
 std::vector<std::string> FilesIn(const std::string& folder);
+// FilesIn, but for the parts of downloads cut short, which a run that failed keeps for the next.
+std::vector<std::string> FilesOutsideParts(const std::string& folder);

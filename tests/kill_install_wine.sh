@@ -23,18 +23,19 @@ cp "$launcher" "$work/inst/Glintpost.exe"
 echo old >"$work/inst/data/big.dat"
 cp "$work/inst/data/big.dat" "$work/before.dat"
 
-# Starts the launcher and kills it as soon as the file named appears beside big.dat.
+# Starts the launcher and kills it as soon as a file matching the pattern given (below the
+# installation) appears: the package's part while it downloads, big.dat.gp~ while it is written.
 kill_when() {
   "$wine" reg delete 'HKCU\Software\Quillmarsh' /f >/dev/null 2>&1 || true
   (cd "$work/inst" && exec "$wine" Glintpost.exe </dev/null >/dev/null 2>&1) &
   for _ in $(seq 600); do
-    [ -e "$work/inst/data/big.dat$1" ] && break
+    compgen -G "$work/inst/$1" >/dev/null && break
     sleep 0.05
   done
-  [ -e "$work/inst/data/big.dat$1" ] || fail "big.dat$1 never appeared"
+  compgen -G "$work/inst/$1" >/dev/null || fail "$1 never appeared"
   stop_launcher
   cmp -s "$work/inst/data/big.dat" "$work/before.dat" || fail "a kill left big.dat changed"
-  echo "killed while big.dat$1 was being written"
+  echo "killed while $1 was being written"
 }
 # An undisturbed run: the release byte for byte, nothing else left.
 install_release() {
@@ -53,8 +54,8 @@ install_release() {
   echo "the next run installed the release and left nothing behind"
 }
 
-kill_when .bz2
-kill_when .gp~
+kill_when "parts.gp/$(md5sum <"$work/release/data/big.dat" | cut -c1-32)-*.bz2"
+kill_when data/big.dat.gp~
 install_release
 
 # The next release changes a part of big.dat: the tool makes a delta from the installed version,
@@ -65,7 +66,7 @@ head -c 300000 /dev/urandom |
 "$wine" "$publish" build "Z:$work/release" "Z:$work/srv/upd/patch" --self Glintpost.exe --quiet ||
   fail "publishing the next release"
 from=$(($(wc -l <"$state/requests.log") + 1))
-kill_when .gp~
+kill_when data/big.dat.gp~
 asked=$(tail -n +"$from" "$state/requests.log")
 echo "$asked" | grep -q 'GET /upd/patch/deltas/.*\.gpd ' || fail "no delta fetched: $asked"
 echo "$asked" | grep -q 'GET /upd/patch/data/big\.dat\.bz2 ' && fail "the package was fetched: $asked"
