@@ -79,47 +79,42 @@ const std::vector<RoundTrip>& RoundTrips() {
   return trips;
 }
 
-class DeltaRoundTripTest : public testing::TestWithParam<size_t> {
- protected:
-  ScratchDir Dir;
-};
-
 // The maker's delta turns the base into exactly the new file, the patcher's digest and progress
 // say so, the delta is as small as the edit allows and the maker makes the same bytes again.
-TEST_P(DeltaRoundTripTest, PatchesBaseIntoNewFile) {
-  const RoundTrip& trip = RoundTrips()[GetParam()];
-  SCOPED_TRACE(trip.Name);
-  WriteFileBytes(Dir / "base", trip.Base);
-  WriteFileBytes(Dir / "new", trip.New);
-  MakeDelta(Dir / "base", Dir / "new", Dir / "delta");
-  const std::string delta = ReadFileBytes(Dir / "delta");
-  EXPECT_LE(delta.size(), trip.MostDeltaBytes);
-  std::vector<std::string> left;
-  for (const auto& entry : FilesIn(Dir / "")) left.push_back(entry);
-  EXPECT_EQ(left, (std::vector<std::string>{"base", "delta", "new"}));
+TEST(DeltaRoundTrip, PatchesBaseIntoNewFile) {
+  for (const RoundTrip& trip : RoundTrips()) {
+    SCOPED_TRACE(trip.Name);
+    const ScratchDir Dir;
+    WriteFileBytes(Dir / "base", trip.Base);
+    WriteFileBytes(Dir / "new", trip.New);
+    MakeDelta(Dir / "base", Dir / "new", Dir / "delta");
+    const std::string delta = ReadFileBytes(Dir / "delta");
+    EXPECT_LE(delta.size(), trip.MostDeltaBytes);
+    std::vector<std::string> left;
+    for (const auto& entry : FilesIn(Dir / "")) left.push_back(entry);
+    EXPECT_EQ(left, (std::vector<std::string>{"base", "delta", "new"}));
 
-  std::vector<int64_t> progress;
-  TMD5Digest digest;
-  {
-    TFileStream target(Dir / "patched", platform::FileMode::CreateExclusive);
-    digest = ApplyDelta(platform::RealSystem(), Dir / "delta", Dir / "base", target,
-                        [&](int64_t done, int64_t total) {
-                          EXPECT_EQ(total, static_cast<int64_t>(trip.New.size()));
-                          progress.push_back(done);
-                        });
-  }
-  EXPECT_TRUE(ReadFileBytes(Dir / "patched") == trip.New);
-  EXPECT_EQ(DigestToHex(digest), Md5Hex(trip.New));
-  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  if (!trip.New.empty()) {
-    EXPECT_EQ(progress.back(), static_cast<int64_t>(trip.New.size()));
-  }
+    std::vector<int64_t> progress;
+    TMD5Digest digest;
+    {
+      TFileStream target(Dir / "patched", platform::FileMode::CreateExclusive);
+      digest = ApplyDelta(platform::RealSystem(), Dir / "delta", Dir / "base", target,
+                          [&](int64_t done, int64_t total) {
+                            EXPECT_EQ(total, static_cast<int64_t>(trip.New.size()));
+                            progress.push_back(done);
+                          });
+    }
+    EXPECT_TRUE(ReadFileBytes(Dir / "patched") == trip.New);
+    EXPECT_EQ(DigestToHex(digest), Md5Hex(trip.New));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    if (!trip.New.empty()) {
+      EXPECT_EQ(progress.back(), static_cast<int64_t>(trip.New.size()));
+    }
 
-  MakeDelta(Dir / "base", Dir / "new", Dir / "again");
-  EXPECT_TRUE(ReadFileBytes(Dir / "again") == delta);
+    MakeDelta(Dir / "base", Dir / "new", Dir / "again");
+    EXPECT_TRUE(ReadFileBytes(Dir / "again") == delta);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, DeltaRoundTripTest, testing::Range<size_t>(0, RoundTrips().size()));
 
 // A delta damaged in each of its parts, or given the wrong base, is refused with a sentence that
 // says so, before it writes more than the new file's size; the base is left as it was.
