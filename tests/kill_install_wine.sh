@@ -33,6 +33,8 @@ kill_when() {
     sleep 0.05
   done
   compgen -G "$work/inst/$1" >/dev/null || fail "$1 never appeared"
+  # SIGKILL to the Wine process at once (taskkill takes longer than patching the file does).
+  pkill -KILL -x Glintpost.exe || true
   stop_launcher
   cmp -s "$work/inst/data/big.dat" "$work/before.dat" || fail "a kill left big.dat changed"
   echo "killed while $1 was being written"
