@@ -67,7 +67,10 @@ std::string InstallFiles(TRunContext& run, const TStringList& pending) {
   for (const TDelta* delta : deltas)
     if (delta) deltaParts.push_back(DeltaPartName(delta->NewDigest, delta->BaseDigest));
   RemoveOtherParts(run, pending, deltaParts);
-  if (pending.Count() == 0) return "";
+  if (pending.Count() == 0) {
+    run.Parts.RemoveWhenEmpty();
+    return "";
+  }
   bool failed = false;
   run.Report.GaugeMax(1, pending.Count() - 1);
   const ClosedAtExit closeAhead{run.RequestsAhead};
@@ -105,6 +108,7 @@ std::string InstallFiles(TRunContext& run, const TStringList& pending) {
   if (failed) return "Update Failed";
   // What is left is a delta cut short whose file came as its package: of no use any more.
   RemoveOtherParts(run, TStringList(), {});
+  run.Parts.RemoveWhenEmpty();
   return "All the files have been updated";
 }
 

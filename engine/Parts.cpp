@@ -33,6 +33,14 @@ void TParts::KeepOnly(const std::set<std::string>& kept) {
       ++part;
 }
 
+void TParts::RemoveWhenEmpty() {
+  List();
+  if (!Made || !Sizes.empty()) return;
+  // Named without the "\" at its end, which the shell's delete does not take.
+  System.DeleteFolderTree(Folder.substr(0, Folder.size() - 1));
+  Made = false;
+}
+
 // One listing a run, whatever the number of files: a folder that cannot be listed holds no parts
 // this run resumes, and those there are written afresh.
 void TParts::List() {

@@ -32,6 +32,8 @@ class TParts {
   void Gone(const std::string& name) { Sizes.erase(name); }
   // Removes every part whose name is not in kept.
   void KeepOnly(const std::set<std::string>& kept);
+  // Removes the folder when it holds no part: an empty folder would only clutter the game's.
+  void RemoveWhenEmpty();
 
  private:
   void List();

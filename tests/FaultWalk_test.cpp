@@ -169,6 +169,7 @@ class FaultWalkTest : public RunTest {
     }
     if (done) {
       EXPECT_EQ(Settings.KnownRevision, kRevision) << when;
+      EXPECT_FALSE(fs::exists(fs::path(Dir / "inst") / kPartsFolder)) << when;
     }
   }
 
