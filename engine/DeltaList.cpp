@@ -1,8 +1,10 @@
 #include "engine/DeltaList.h"
 
+#include <optional>
 #include <string_view>
 
 #include "util/Misc.h"
+#include "util/Numbers.h"
 
 namespace {
 
@@ -15,14 +17,9 @@ bool IsLowerHex(std::string_view text, size_t digits) {
 
 // A size of 1 to 2^31 - 1 bytes in plain decimal digits; false for anything else.
 bool ReadSize(std::string_view text, int32_t& size) {
-  if (text.empty() || text.size() > 10) return false;
-  int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value <= 0 || value > INT32_MAX) return false;
-  size = static_cast<int32_t>(value);
+  const std::optional<int32_t> value = ParseInteger<int32_t>(text);
+  if (!value || *value <= 0) return false;
+  size = *value;
   return true;
 }
 
